@@ -1,0 +1,31 @@
+#pragma once
+// Picture bytes: the bytes of a BMP file. Written always as 24-bit BI_RGB, bottom-up, with a
+// 14 + 40-byte header, pixel data at offset 54 and the image-size field filled in; read
+// strictly (1, 8, 24 and 32 bits per pixel), every header field checked against the length.
+#include <QByteArray>
+#include <QImage>
+
+// Largest width or height accepted when reading, and the largest pixel count.
+constexpr int kMaxBmpSide = 30000;
+constexpr qint64 kMaxBmpPixels = 200'000'000;
+
+struct BmpInfo {
+    int width = 0;
+    int height = 0;        // always positive; topDown tells the row order
+    int bitsPerPixel = 0;
+    bool topDown = false;
+    quint32 dataOffset = 0;
+    quint32 rowBytes = 0;
+};
+
+// Parses and checks the headers; false for anything that is not a BMP we read in full.
+bool ReadBmpInfo(const QByteArray& bytes, BmpInfo* info);
+
+// Decodes picture bytes into an RGB32 image; a null image on any error.
+QImage DecodeBmp(const QByteArray& bytes);
+
+// Encodes an image as 24-bit picture bytes; empty for a null image.
+QByteArray EncodeBmp24(const QImage& image);
+
+// Width and height of picture bytes without decoding; false when unreadable.
+bool BmpSize(const QByteArray& bytes, int* width, int* height);

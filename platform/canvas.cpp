@@ -1,0 +1,142 @@
+#include "platform/canvas.h"
+
+#include "platform/bmp_codec.h"
+#include "platform/colour.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+Canvas::Canvas(QWidget* parent, QColor ground) : QWidget(parent), ground_(ground)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FitImageToWidget();
+}
+
+void Canvas::SetGround(QColor ground)
+{
+    ground_ = ground;
+}
+
+void Canvas::Clear()
+{
+    image_.fill(ground_);
+    update();
+}
+
+void Canvas::FitImageToWidget()
+{
+    const int w = std::max(0, width()), h = std::max(0, height());
+    if (image_.width() == w && image_.height() == h && !image_.isNull()) return;
+    QImage next(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    next.fill(Qt::white);
+    if (!image_.isNull()) {
+        const int cw = std::min(image_.width(), next.width()), ch = std::min(image_.height(), next.height());
+        for (int y = 0; y < ch; ++y)
+            std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), cw,
+                        reinterpret_cast<QRgb*>(next.scanLine(y)));
+    }
+    image_ = std::move(next);
+}
+
+void Canvas::resizeEvent(QResizeEvent*)
+{
+    FitImageToWidget();
+}
+
+void Canvas::DrawPicture(const QImage& picture, int x, int y, int w, int h,
+                         std::optional<int> transparentBgr)
+{
+    if (picture.isNull()) return;
+    QImage src = picture;
+    if (w > 0 && h > 0 && (w != picture.width() || h != picture.height()))
+        src = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (src.format() != QImage::Format_RGB32) src = src.convertToFormat(QImage::Format_RGB32);
+    const QRect target = QRect(x, y, src.width(), src.height()) & image_.rect();
+    if (target.isEmpty()) return;
+    const int sx = target.x() - x, sy = target.y() - y;
+    const QRgb key = transparentBgr ? (BgrToRgb(*transparentBgr) & 0xFFFFFFu) : 0;
+    for (int row = 0; row < target.height(); ++row) {
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy + row)) + sx;
+        auto* d = reinterpret_cast<QRgb*>(image_.scanLine(target.y() + row)) + target.x();
+        if (!transparentBgr) {
+            std::copy_n(s, target.width(), d);
+        } else {
+            for (int i = 0; i < target.width(); ++i)
+                if ((s[i] & 0xFFFFFFu) != key) d[i] = s[i];
+        }
+    }
+    update();
+}
+
+bool Canvas::DrawPictureBytes(const QByteArray& bytes, int x, int y, int w, int h,
+                              std::optional<int> transparentBgr)
+{
+    const QImage img = DecodeBmp(bytes);
+    if (img.isNull()) return false;
+    DrawPicture(img, x, y, w, h, transparentBgr);
+    return true;
+}
+
+void Canvas::DrawLine(int x1, int y1, int x2, int y2, QColor colour, int width)
+{
+    QPainter p(&image_);
+    p.setPen(QPen(colour, width));
+    p.drawLine(x1, y1, x2, y2);
+    update();
+}
+
+void Canvas::DrawText(int x, int y, const QString& text, int angleTenths, const QFont& font, QColor colour)
+{
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font);
+    p.setPen(colour);
+    p.translate(x, y);
+    if (angleTenths != 0) p.rotate(-angleTenths / 10.0);
+    p.drawText(0, QFontMetrics(font).ascent(), text);
+    update();
+}
+
+int Canvas::TextWidth(const QString& text, const QFont& font)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+QByteArray Canvas::Snapshot() const
+{
+    return EncodeBmp24(image_);
+}
+
+void Canvas::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.drawImage(event->rect().topLeft(), image_, event->rect());
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    Q_EMIT mousePressed(e->button(), pos.x(), pos.y());
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    Q_EMIT mouseMoved(e->buttons(), pos.x(), pos.y());
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    Q_EMIT mouseReleased(e->button(), pos.x(), pos.y());
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    Q_EMIT doubleClicked(pos.x(), pos.y());
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Where the program keeps its files: the program directory (boot.ini, ts.log, photo.tem, ...)
+// and a private temporary folder.
+#include <QString>
+
+// The directory of the executable, or the one set for tests.
+QString ProgramDir();
+// ProgramDir() + "/" + name.
+QString ProgramFile(const QString& name);
+// A temporary folder private to this user (created on first use, mode 0700).
+QString PrivateTempDir();
+
+// Tests run the program in a temporary directory.
+void SetProgramDirForTests(const QString& dir);

@@ -1,0 +1,43 @@
+#include "platform/wait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+
+namespace {
+double g_scale = 1.0;
+}
+
+void SetWaitStepScale(double scale)
+{
+    g_scale = scale < 0 ? 0 : scale;
+}
+
+double WaitStepScale()
+{
+    return g_scale;
+}
+
+void WaitOneStep(int stepMs, WaitInput input)
+{
+    const QEventLoop::ProcessEventsFlags flags =
+        input == WaitInput::ExcludeUser ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+    const int ms = static_cast<int>(stepMs * g_scale);
+    QDeadlineTimer deadline(ms);
+    do {
+        QCoreApplication::processEvents(flags, 10);
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) break;
+        QThread::msleep(static_cast<unsigned long>(left < 2 ? left : 2));
+    } while (!deadline.hasExpired());
+}
+
+bool WaitSteps(int maxSteps, int stepMs, const std::function<bool()>& done, WaitInput input)
+{
+    for (int i = 0; i < maxSteps; ++i) {
+        if (done()) return true;
+        WaitOneStep(stepMs, input);
+    }
+    return false;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Waits that keep the window alive: N steps of M ms, running pending events between steps.
+#include <functional>
+
+enum class WaitInput {
+    All,           // user input is processed too (the handler must survive what it does)
+    ExcludeUser,   // only repaints, timers, sockets: no clicks or keys meanwhile
+};
+
+// Runs events for one step of stepMs (scaled by the test seam).
+void WaitOneStep(int stepMs, WaitInput input = WaitInput::All);
+
+// Checks done() before each step and returns true as soon as it holds; after maxSteps steps
+// gives up and returns false without looking again.
+bool WaitSteps(int maxSteps, int stepMs, const std::function<bool()>& done,
+               WaitInput input = WaitInput::All);
+
+// Test seam: every step lasts stepMs * scale (the step counts stay as given).
+void SetWaitStepScale(double scale);
+double WaitStepScale();

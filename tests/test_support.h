@@ -1,0 +1,31 @@
+#pragma once
+// Shared test fixtures: every test gets a fresh program directory and scripted dialogs.
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/wait.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class PeloraTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+};
+
+// Base fixture: a temporary program directory, dialogs answered OK unless a test scripts them,
+// wait steps scaled down to a thousandth.
+class ProgramDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString Dir() const { return dir_->path(); }
+    QString File(const QString& name) const { return dir_->path() + QLatin1Char('/') + name; }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// Reads a whole file; empty when missing.
+QByteArray ReadFileBytes(const QString& path);
+bool WriteFileBytes(const QString& path, const QByteArray& bytes);

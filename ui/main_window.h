@@ -1,0 +1,9 @@
+#pragma once
+#include <QMainWindow>
+
+#include <memory>
+
+// Builds MainWindow with every control at its design box, binds its events and raises its
+// "created" event. MainUi() is valid until DestroyMainWindow.
+std::unique_ptr<QMainWindow> CreateMainWindow();
+void DestroyMainWindow(std::unique_ptr<QMainWindow> window);
