@@ -1,0 +1,4 @@
+#include "picture/page_view.h"
+
+void DrawRulers(int) {}
+void UpdateScrollRanges() {}

@@ -1,0 +1,3 @@
+#include "scan/scan_start.h"
+
+void StartScan() {}

@@ -1,0 +1,4 @@
+#include "ui/bindings.h"
+#include "ui/main_ui.h"
+
+void BindSavingEvents(MainControls&) {}
