@@ -1,0 +1,52 @@
+#pragma once
+// The scanner unit over SANE: source list, selection, resolution, frame, pixel type, feeder and
+// acquisition. Pages are read on a worker thread and reach the window thread as the queued
+// imageAcquired signal carrying 24-bit picture bytes, never inside Acquire().
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class ScannerDevice : public QObject {
+    Q_OBJECT
+public:
+    // How an acquisition ended (acquisitionEnded).
+    enum EndStatus { Finished = 0, NoDocuments = 1, Cancelled = 2, Failed = 3 };
+
+    explicit ScannerDevice(QObject* parent = nullptr);
+    ~ScannerDevice() override;  // cancels and joins the reader
+
+    // Source list (sane_get_devices); positions count from 0.
+    void RefreshSources();
+    int SourceCount() const;
+    QString SourceName(int index) const;
+    void SetCurrentSource(int index);
+    int CurrentSource() const;
+    QString CurrentSourceName() const;
+
+    // Opens source index; the flag (always false in the program) would show a chooser.
+    bool SelectSource(int index, bool showDialog = false);
+    // Both resolutions in dpi; 0 leaves the device default. Resolution() reads it back.
+    void SetResolution(int xDpi, int yDpi);
+    int Resolution() const;
+    // Frame in inches; clamped to the device's range.
+    void SetFrame(double leftIn, double topIn, double widthIn, double heightIn);
+    // 2 colour, 1 grey, 0 black-and-white.
+    void SetPixelType(int type);
+    // Feeder on: the device's ADF source; end of paper ends the acquisition with NoDocuments.
+    void SetFeeder(bool on);
+    bool HasFeeder() const;
+
+    // Starts reading pages on the worker thread; showUi first shows the device's options dialog
+    // (Cancel there starts nothing). Ignored (false) while a read runs or nothing is selected.
+    bool Acquire(bool showUi);
+    void Cancel();
+    bool Busy() const;
+
+Q_SIGNALS:
+    void imageAcquired(const QByteArray& picture, int width, int height);
+    void acquisitionEnded(int status);
+
+private:
+    struct Impl;
+    Impl* d_;
+};
