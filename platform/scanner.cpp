@@ -1,6 +1,5 @@
 #include "platform/scanner.h"
 
-#include "platform/bmp_codec.h"
 #include "platform/sane_options.h"
 #include "platform/sane_options_dialog.h"
 #include "platform/sane_reader.h"
@@ -8,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QImage>
 
 #include <sane/saneopts.h>
 
@@ -53,7 +51,7 @@ struct ScannerDevice::Impl {
     void Read(SANE_Handle handle, bool feeder)
     {
         for (;;) {
-            QImage page;
+            SanePage page;
             const SanePageResult result = ReadSanePage(handle, cancel, &page);
             if (result != SanePageResult::Page) {
                 Post({}, 0, 0, true, result == SanePageResult::NoDocuments ? NoDocuments
@@ -61,15 +59,12 @@ struct ScannerDevice::Impl {
                                                                            : Failed);
                 return;
             }
-            const int w = page.width(), h = page.height();
-            const QByteArray bytes = EncodeBmp24(page);
-            page = QImage();
             if (!feeder || cancel) {
                 CancelSaneScan(handle);
-                Post(bytes, w, h, true, feeder ? Cancelled : Finished);
+                Post(page.picture, page.width, page.height, true, feeder ? Cancelled : Finished);
                 return;
             }
-            Post(bytes, w, h, false, Finished);
+            Post(page.picture, page.width, page.height, false, Finished);
         }
     }
 
