@@ -55,7 +55,10 @@ bool SetUpRig()
     Rig& rig = TheRig();
     rig.scanner = std::make_unique<ScannerDevice>();
     rig.canvas = std::make_unique<Canvas>();
-    rig.canvas->show();  // a hidden widget defers its resizes
+    // Shown so that resizes take effect at once, but kept off screen: the time measured is the
+    // canvas's own picture work, not the window system's repaint of a 2362-pixel window.
+    rig.canvas->setAttribute(Qt::WA_DontShowOnScreen);
+    rig.canvas->show();
     rig.scanner->RefreshSources();
     int index = -1;
     for (int i = 0; i < rig.scanner->SourceCount(); ++i)

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELORA_HAVE_SSSE3_PATH 1
+#endif
+
 namespace {
 
 constexpr size_t kHeaderBytes = 54;
@@ -49,6 +54,29 @@ void RgbRow(const unsigned char* s, unsigned char* d, int w, int)
     }
 }
 
+#ifdef PELORA_HAVE_SSSE3_PATH
+// The common colour case, five pixels per shuffle. Each store spills one byte into the next
+// pixel, which the next step (or the tail) writes again, so nothing lands outside the row.
+__attribute__((target("ssse3"))) void RgbRow8Shuffled(const unsigned char* s, unsigned char* d, int w, int)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; x + 6 <= w; x += 5) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm_shuffle_epi8(v, order));
+    }
+    RgbRow<8>(s + 3 * x, d + 3 * x, w - x, 0);
+}
+#endif
+
+SaneImageBuilder::RowConverter ColourRow8()
+{
+#ifdef PELORA_HAVE_SSSE3_PATH
+    if (__builtin_cpu_supports("ssse3")) return RgbRow8Shuffled;
+#endif
+    return RgbRow<8>;
+}
+
 template <int Depth>
 void ChannelRow(const unsigned char* s, unsigned char* d, int w, int lane)
 {
@@ -61,7 +89,7 @@ SaneImageBuilder::RowConverter ConverterFor(const SANE_Parameters& p)
     const int d = p.depth;
     switch (p.format) {
     case SANE_FRAME_GRAY: return d == 1 ? GreyRow<1> : d == 8 ? GreyRow<8> : GreyRow<16>;
-    case SANE_FRAME_RGB: return d == 1 ? RgbRow<1> : d == 8 ? RgbRow<8> : RgbRow<16>;
+    case SANE_FRAME_RGB: return d == 1 ? RgbRow<1> : d == 8 ? ColourRow8() : RgbRow<16>;
     default: return d == 1 ? ChannelRow<1> : d == 8 ? ChannelRow<8> : ChannelRow<16>;
     }
 }
