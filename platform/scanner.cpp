@@ -5,7 +5,7 @@
 #include "platform/sane_reader.h"
 #include "platform/sane_session.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 
 #include <sane/saneopts.h>
@@ -91,7 +91,7 @@ struct ScannerDevice::Impl {
     {
         cancel = true;
         if (reader.joinable()) reader.join();
-        QCoreApplication::removePostedEvents(owner, QEvent::MetaCall);
+        QApplication::removePostedEvents(owner, QEvent::MetaCall);
         busy = false;
     }
 
@@ -237,7 +237,13 @@ bool ScannerDevice::HasFeeder() const
 bool ScannerDevice::Acquire(bool showUi)
 {
     if (d_->busy || !d_->handle) return false;
-    if (showUi && !RunSaneOptionsDialog(d_->handle, d_->openName)) return false;
+    if (showUi) {
+        // The dialog runs its own event loop; meanwhile the device counts as busy.
+        d_->busy = true;
+        const bool ok = RunSaneOptionsDialog(d_->handle, d_->openName, QApplication::activeWindow());
+        d_->busy = false;
+        if (!ok) return false;
+    }
     bool feeder;
     {
         std::lock_guard lock(SaneMutex());
