@@ -12,9 +12,12 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,9 +58,11 @@ bool SetUpRig()
     Rig& rig = TheRig();
     rig.scanner = std::make_unique<ScannerDevice>();
     rig.canvas = std::make_unique<Canvas>();
-    // Shown so that resizes take effect at once, but kept off screen: the time measured is the
-    // canvas's own picture work, not the window system's repaint of a 2362-pixel window.
+    // Shown so that resizes take effect at once, but kept off screen and without repaints: the
+    // time measured is the canvas's own picture work, not the window system redrawing a
+    // 2362-pixel window (in the program the canvas sits in a scrolled view).
     rig.canvas->setAttribute(Qt::WA_DontShowOnScreen);
+    rig.canvas->setUpdatesEnabled(false);
     rig.canvas->show();
     rig.scanner->RefreshSources();
     int index = -1;
@@ -85,7 +90,7 @@ void BM_SaneToCanvas(benchmark::State& state)
         if (!ScanOntoCanvas(rig, false)) state.SkipWithError("no page");
     state.counters["pixels"] = rig.page.width() * double(rig.page.height());
 }
-BENCHMARK(BM_SaneToCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaneToCanvas)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->UseRealTime();
 
 void BM_BmpEncodeDecode(benchmark::State& state)
 {
@@ -95,19 +100,26 @@ void BM_BmpEncodeDecode(benchmark::State& state)
         benchmark::DoNotOptimize(back.constBits());
     }
 }
-BENCHMARK(BM_BmpEncodeDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BmpEncodeDecode)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->UseRealTime();
 
-// Keeps the mean time per iteration of each benchmark for the ratio.
+// Keeps each repetition's time per iteration, by benchmark, for the ratio of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    double Median(const std::string& name)
+    {
+        std::vector<double>& v = seconds[name];
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> seconds;
 };
 
 }  // namespace
@@ -118,7 +130,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR"))
         qputenv("SANE_CONFIG_DIR", (QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../data/sane").toUtf8());
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The two are compared, so their repetitions take turns and share the machine's moods.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     if (!SetUpRig()) {
         std::fprintf(stderr, "the virtual scanner test:0 gave no page\n");
         return 1;
@@ -126,10 +143,11 @@ int main(int argc, char** argv)
     std::printf("page %d x %d\n", TheRig().page.width(), TheRig().page.height());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double scan = reporter.seconds["BM_SaneToCanvas/min_time:2.000/real_time"];
-    const double codec = reporter.seconds["BM_BmpEncodeDecode/min_time:2.000/real_time"];
+    const double scan = reporter.Median("BM_SaneToCanvas");
+    const double codec = reporter.Median("BM_BmpEncodeDecode");
     if (scan > 0 && codec > 0)
-        std::printf("SANE to canvas / (BMP encode + decode) = %.2f (goal at most 2)\n", scan / codec);
+        std::printf("SANE to canvas %.1f ms / (BMP encode + decode) %.1f ms = %.2f (goal at most 2)\n",
+                    scan * 1e3, codec * 1e3, scan / codec);
     TheRig() = Rig();
     benchmark::Shutdown();
     return 0;
