@@ -27,7 +27,7 @@ void ToolBarIndexEmitter::AddDropDownArrow(int index)
     if (!button) return;
     button->setPopupMode(QToolButton::MenuButtonPopup);
     dropDowns_.append(index);
-    button->installEventFilter(this);
+    Watch(index, button);
 }
 
 void ToolBarIndexEmitter::HideTip(int index)
@@ -35,19 +35,19 @@ void ToolBarIndexEmitter::HideTip(int index)
     QToolButton* button = ButtonAt(index);
     if (!button) return;
     hiddenTips_.append(index);
-    button->installEventFilter(this);
+    Watch(index, button);
 }
 
-int ToolBarIndexEmitter::IndexOf(QObject* button) const
+void ToolBarIndexEmitter::Watch(int index, QToolButton* button)
 {
-    for (int i = 0; i < actions_.size(); ++i)
-        if (bar_->widgetForAction(actions_[i]) == button) return i;
-    return -1;
+    if (watched_.contains(button)) return;
+    watched_.insert(button, index);
+    button->installEventFilter(this);
 }
 
 bool ToolBarIndexEmitter::eventFilter(QObject* watched, QEvent* event)
 {
-    const int index = IndexOf(watched);
+    const int index = watched_.value(watched, -1);
     if (index < 0) return false;
     if (event->type() == QEvent::ToolTip && hiddenTips_.contains(index)) return true;
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&

@@ -1,6 +1,7 @@
 #pragma once
 // Turns a tool bar's actions into button indexes, separators counted, the way the handlers
 // receive them. The drop-down arrow of a button raises dropDownClicked and shows no menu.
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -29,10 +30,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int IndexOf(QObject* button) const;
+    void Watch(int index, QToolButton* button);
 
     QToolBar* bar_;
     QList<QAction*> actions_;
     QList<int> dropDowns_;
     QList<int> hiddenTips_;
+    // Buttons this filter watches; looked up without the bar, which may be mid-destruction.
+    QHash<QObject*, int> watched_;
 };
