@@ -95,7 +95,9 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindParentBoxAndVisibility)
         ASSERT_NE(control->parent(), nullptr);
         EXPECT_EQ(control->parent()->objectName(), QString::fromUtf8(c.parent));
         if (auto* widget = qobject_cast<QWidget*>(control)) {
-            if (c.box) EXPECT_EQ(widget->geometry(), *c.box);
+            if (c.box) {
+                EXPECT_EQ(widget->geometry(), *c.box);
+            }
             EXPECT_EQ(widget->isVisibleTo(widget->parentWidget()), c.visible);
         }
     }
