@@ -189,6 +189,7 @@ TEST_F(MainWindowTest, BothBusyPanelsPlayOneLoopingAnimation)
     EXPECT_EQ(ui.图片框5->movie(), ui.忙碌动画);
     EXPECT_TRUE(ui.忙碌动画->isValid());
     EXPECT_EQ(ui.忙碌动画->frameCount(), 12);
+    EXPECT_EQ(ui.忙碌动画->loopCount(), -1);  // loops without end
     EXPECT_EQ(ui.忙碌动画->state(), QMovie::Running);
     EXPECT_EQ(ui.忙碌动画->scaledSize(), QSize(108, 108));
 }
