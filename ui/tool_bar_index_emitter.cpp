@@ -26,32 +26,25 @@ void ToolBarIndexEmitter::AddDropDownArrow(int index)
     QToolButton* button = ButtonAt(index);
     if (!button) return;
     button->setPopupMode(QToolButton::MenuButtonPopup);
-    dropDowns_.append(index);
-    Watch(index, button);
+    dropDowns_.insert(button, index);
+    button->installEventFilter(this);
 }
 
 void ToolBarIndexEmitter::HideTip(int index)
 {
     QToolButton* button = ButtonAt(index);
     if (!button) return;
-    hiddenTips_.append(index);
-    Watch(index, button);
-}
-
-void ToolBarIndexEmitter::Watch(int index, QToolButton* button)
-{
-    if (watched_.contains(button)) return;
-    watched_.insert(button, index);
+    hiddenTips_.insert(button);
     button->installEventFilter(this);
 }
 
 bool ToolBarIndexEmitter::eventFilter(QObject* watched, QEvent* event)
 {
-    const int index = watched_.value(watched, -1);
-    if (index < 0) return false;
-    if (event->type() == QEvent::ToolTip && hiddenTips_.contains(index)) return true;
+    // Buttons are known by pointer only: they still get events while the bar is destroyed.
+    if (event->type() == QEvent::ToolTip && hiddenTips_.contains(watched)) return true;
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        dropDowns_.contains(index)) {
+        dropDowns_.contains(watched)) {
+        const int index = dropDowns_.value(watched);
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* button = static_cast<QToolButton*>(watched);
         QStyleOptionToolButton option;

@@ -3,6 +3,7 @@
 // receive them. The drop-down arrow of a button raises dropDownClicked and shows no menu.
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 
 class QAction;
@@ -30,12 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Watch(int index, QToolButton* button);
-
     QToolBar* bar_;
     QList<QAction*> actions_;
-    QList<int> dropDowns_;
-    QList<int> hiddenTips_;
-    // Buttons this filter watches; looked up without the bar, which may be mid-destruction.
-    QHash<QObject*, int> watched_;
+    QHash<const QObject*, int> dropDowns_;  // button -> index
+    QSet<const QObject*> hiddenTips_;
 };
