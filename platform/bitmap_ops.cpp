@@ -60,6 +60,25 @@ inline quint32 Bilinear(__m128i top, __m128i bottom, std::int64_t fx, std::int64
     return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
 }
 
+// The same for two neighbourhoods at once (a and b), results stored side by side.
+inline void Bilinear2(const quint32* a, const quint32* b, qsizetype stride, std::int64_t fxA, std::int64_t fyA,
+                      std::int64_t fxB, std::int64_t fyB, quint32* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto weight = [](std::int64_t f) { return short((f >> (kFracBits - 7)) & 127); };
+    const short wxA = weight(fxA), wxB = weight(fxB);
+    const __m128i wyA = _mm_set1_epi16(weight(fyA)), wyB = _mm_set1_epi16(weight(fyB));
+    const __m128i wx = _mm_set_epi16(wxB, wxB, wxB, wxB, wxA, wxA, wxA, wxA);
+    auto load = [](const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i tA = _mm_unpacklo_epi8(load(a), zero), bA = _mm_unpacklo_epi8(load(a + stride), zero);
+    const __m128i tB = _mm_unpacklo_epi8(load(b), zero), bB = _mm_unpacklo_epi8(load(b + stride), zero);
+    const __m128i vA = _mm_add_epi16(tA, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bA, tA), wyA), 7));
+    const __m128i vB = _mm_add_epi16(tB, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bB, tB), wyB), 7));
+    const __m128i left = _mm_unpacklo_epi64(vA, vB), right = _mm_unpackhi_epi64(vA, vB);
+    const __m128i m = _mm_add_epi16(left, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, left), wx), 7));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(m, m));
+}
+
 inline __m128i Pair(const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Pair(quint32 a, quint32 b) { return _mm_set_epi32(0, 0, int(b), int(a)); }
 
@@ -155,6 +174,11 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
             std::int64_t fx = fx0 + touchA * stepX, fy = fy0 + touchA * stepY;
             int x = touchA;
             for (; x < innerA; ++x, fx += stepX, fy += stepY) d[x] = EdgePixel(t, fx, fy);
+            for (; x + 1 < innerB; x += 2, fx += 2 * stepX, fy += 2 * stepY) {
+                const std::int64_t fx2 = fx + stepX, fy2 = fy + stepY;
+                Bilinear2(t.src + (fy >> kFracBits) * t.stride + (fx >> kFracBits),
+                          t.src + (fy2 >> kFracBits) * t.stride + (fx2 >> kFracBits), t.stride, fx, fy, fx2, fy2, d + x);
+            }
             for (; x < innerB; ++x, fx += stepX, fy += stepY) {
                 const quint32* p = t.src + (fy >> kFracBits) * t.stride + (fx >> kFracBits);
                 d[x] = Bilinear(Pair(p), Pair(p + t.stride), fx, fy);
