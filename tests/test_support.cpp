@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "app/desktop_shortcut.h"
+
+#include <QDir>
 #include <QFile>
 
 void PeloraTestEnvironment::SetUp()
@@ -12,6 +15,9 @@ void ProgramDirTest::SetUp()
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
     SetProgramDirForTests(dir_->path());
+    // Start-up offers a desktop launcher: keep it out of the real desktop.
+    QDir().mkpath(dir_->path() + QStringLiteral("/desktop"));
+    SetDesktopDirForTests(dir_->path() + QStringLiteral("/desktop"));
     ClearRecordedDialogs();
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{}; });
 }
@@ -20,6 +26,7 @@ void ProgramDirTest::TearDown()
 {
     SetDialogResponder(nullptr);
     SetProgramDirForTests(QString());
+    SetDesktopDirForTests(QString());
     dir_.reset();
 }
 
