@@ -29,9 +29,10 @@ void OpenLog()
 
 void OnMainDebugMenuSelected()
 {
-    // The item is checkable: the tick has already flipped when this runs. Unticking leaves the
-    // file open; the writers test the tick.
-    if (MainUi().调试->isChecked()) OpenLog();
+    // Unticking leaves the file open: the writers test the tick.
+    QAction* item = MainUi().调试;
+    item->setChecked(!item->isChecked());
+    if (item->isChecked()) OpenLog();
 }
 
 void WriteLogLine(const QString& eventText)

@@ -12,6 +12,13 @@ QString SwitchText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
+
+// Flips a switch item's tick; returns the new state.
+bool ToggleTick(QAction* item)
+{
+    item->setChecked(!item->isChecked());
+    return item->isChecked();
+}
 }  // namespace
 
 void OnMainCloseMenuSelected()
@@ -72,19 +79,18 @@ void OnMainOverlayCheckBoxClick()
 
 void OnTransparentColourChanged()
 {
-    WriteSetting(SettingKey::TransparentColour, QString::number(MainUi().颜色选择器1->colour()));
+    WriteSetting(SettingKey::TransparentColour, QString::number(MainUi().颜色选择器1->Colour()));
 }
 
-// The two switch items are checkable: the tick has already flipped when these run.
 void OnMainPromptUiMenuSelected()
 {
-    WriteSetting(SettingKey::PromptUi, SwitchText(MainUi().提示界面->isChecked()));
+    WriteSetting(SettingKey::PromptUi, SwitchText(ToggleTick(MainUi().提示界面)));
 }
 
 void OnMainShareScannerMenuSelected()
 {
     // Takes effect at the next start: the endpoints are started only by the start-up.
-    WriteSetting(SettingKey::Share, SwitchText(MainUi().共享扫描仪->isChecked()));
+    WriteSetting(SettingKey::Share, SwitchText(ToggleTick(MainUi().共享扫描仪)));
 }
 
 void OnMainChooseSaveFolderButtonClick()

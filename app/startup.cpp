@@ -7,6 +7,7 @@
 #include "app/settings_store.h"
 #include "platform/colour_picker.h"
 #include "platform/paths.h"
+#include "platform/window_frame.h"
 #include "ui/main_ui.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ void LoadSettingsIntoControls(MainControls& ui)
         ui.输稿器模式2->setChecked(true);
     else
         ui.输稿器模式1->setChecked(true);
-    ui.颜色选择器1->setColour(SettingInt(SettingKey::TransparentColour));
+    ui.颜色选择器1->SetColour(SettingInt(SettingKey::TransparentColour));
     CopyModeBase = 0;
 
     ui.标签9->setText(ReadSetting(SettingKey::JpgQuality, ui.标签9->text()));
@@ -88,9 +89,8 @@ void LoadSettingsIntoControls(MainControls& ui)
 
 void SizeWindow(QMainWindow* window)
 {
-    // Outer size: 900 high only on screens taller than 890 pixels.
     const int height = ScreenHeight(window) > 890 ? 900 : 690;
-    window->resize(1080, height);
+    SetOuterSize(window, 1080, height);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "app/desktop_shortcut.h"
+#include "app/globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,13 @@ void ProgramDirTest::SetUp()
     SetDesktopDirForTests(dir_->path() + QStringLiteral("/desktop"));
     ClearRecordedDialogs();
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{}; });
+    // Every test starts from the program-wide state the entry routine sets up.
+    InitGlobals();
 }
 
 void ProgramDirTest::TearDown()
 {
+    ReleaseGlobals();
     SetDialogResponder(nullptr);
     SetProgramDirForTests(QString());
     SetDesktopDirForTests(QString());

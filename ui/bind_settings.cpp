@@ -6,25 +6,8 @@
 #include "app/saved_file_list.h"
 #include "app/settings_handlers.h"
 #include "platform/colour_picker.h"
+#include "ui/event_hook.h"
 #include "ui/main_ui.h"
-
-#include <QEvent>
-
-namespace {
-// The list view has no focus signals: its focus events raise the got/lost focus handlers.
-class FileListFocusEvents : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn) OnMainFileListGotFocus();
-        if (event->type() == QEvent::FocusOut) OnMainFileListLostFocus();
-        return QObject::eventFilter(watched, event);
-    }
-};
-}  // namespace
 
 void BindSettingsEvents(MainControls& ui)
 {
@@ -34,7 +17,8 @@ void BindSettingsEvents(MainControls& ui)
     QTreeWidget* list = ui.超级列表框1;
     QObject::connect(list, &QTreeWidget::itemDoubleClicked, OnMainFileListDoubleClick);
     QObject::connect(list, &QTreeWidget::currentItemChanged, OnMainFileListSelectionChanged);
-    list->installEventFilter(new FileListFocusEvents(list));
+    OnEvent(list, QEvent::FocusIn, OnMainFileListGotFocus);
+    OnEvent(list, QEvent::FocusOut, OnMainFileListLostFocus);
 
     QObject::connect(ui.滑块条1, &QSlider::valueChanged, OnMainQualitySliderChanged);
     QObject::connect(ui.颜色选择器1, &ColourPicker::colourChanged, OnTransparentColourChanged);

@@ -72,7 +72,9 @@ TEST_F(SavedFileListTest, DoubleClick)
         opened_.clear();
         ClearRecordedDialogs();
         QTreeWidgetItem* row = AddRow(c.path.isEmpty() ? File(QStringLiteral("x.jpg")) : c.path);
-        if (c.exists) ASSERT_TRUE(WriteFileBytes(c.path, "picture"));
+        if (c.exists) {
+            ASSERT_TRUE(WriteFileBytes(c.path, "picture"));
+        }
         if (!c.path.isEmpty()) list->setCurrentItem(row);
         Q_EMIT list->itemDoubleClicked(row, 0);
 

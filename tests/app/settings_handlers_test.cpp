@@ -14,6 +14,14 @@ void Pick(QComboBox* list, int index)
     list->setCurrentIndex(index);
     Q_EMIT list->activated(index);
 }
+
+// The user picks a colour in the picker's dialog.
+void PickTransparentColour(QColor colour)
+{
+    SetColourChooserForTests([colour](QColor, QWidget*) { return std::optional<QColor>(colour); });
+    MainUi().颜色选择器1->click();
+    SetColourChooserForTests(nullptr);
+}
 }  // namespace
 
 class SettingsHandlersTest : public StartedWindowTest {
@@ -54,9 +62,9 @@ TEST_F(SettingsHandlersTest, EachControlWritesItsKey)
         {"format PNG", [](MainControls& ui) { Pick(ui.组合框3, 2); }, "图片格式", "2"},
         {"quality slider", [](MainControls& ui) { ui.滑块条1->setValue(4); }, "JPG质量", "4"},
         {"overlay on", [](MainControls& ui) { ui.选择框4->click(); }, "扫描叠加", "1"},
+        {"transparent colour", [](MainControls&) { PickTransparentColour(QColor(0x00, 0x80, 0xFF)); }, "白色透明",
+         "16744448"},
         {"overlay off", [](MainControls& ui) { ui.选择框4->click(); }, "扫描叠加", "0"},
-        {"transparent colour", [](MainControls& ui) { ui.颜色选择器1->setColour(0x00FF8000); Q_EMIT ui.颜色选择器1->colourChanged(0x00FF8000); },
-         "白色透明", "16744448"},
         {"prompt ui on", [](MainControls& ui) { ui.提示界面->trigger(); }, "提示界面", "1"},
         {"prompt ui off", [](MainControls& ui) { ui.提示界面->trigger(); }, "提示界面", "0"},
         {"share on", [](MainControls& ui) { ui.共享扫描仪->trigger(); }, "共享", "1"},
@@ -199,8 +207,7 @@ TEST_F(SettingsHandlersTest, EverySettingSurvivesARestart)
     Pick(ui.组合框3, 1);
     ui.滑块条1->setValue(6);
     ui.选择框4->click();
-    ui.颜色选择器1->setColour(0x0000FF00);
-    Q_EMIT ui.颜色选择器1->colourChanged(0x0000FF00);
+    PickTransparentColour(QColor(0x00, 0xFF, 0x00));
     ui.提示界面->trigger();
     ui.共享扫描仪->trigger();
     Answer(DialogCall::Folder, File(QStringLiteral("out")));
@@ -218,7 +225,7 @@ TEST_F(SettingsHandlersTest, EverySettingSurvivesARestart)
     EXPECT_EQ(again.标签9->text(), QStringLiteral("6"));
     EXPECT_TRUE(again.选择框4->isChecked());
     EXPECT_TRUE(again.颜色选择器1->isEnabled());
-    EXPECT_EQ(again.颜色选择器1->colour(), 0x0000FF00);
+    EXPECT_EQ(again.颜色选择器1->Colour(), 0x0000FF00);
     EXPECT_TRUE(again.提示界面->isChecked());
     EXPECT_TRUE(again.共享扫描仪->isChecked());
     EXPECT_EQ(again.编辑框2->text(), File(QStringLiteral("out")));

@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "app/startup.h"
 #include "platform/gbk.h"
+#include "platform/ini_store.h"
 #include "test_support.h"
 #include "ui/main_ui.h"
 #include "ui/main_window.h"
@@ -18,20 +19,15 @@
 
 class StartedWindowTest : public ProgramDirTest {
 protected:
-    void SetUp() override
-    {
-        ProgramDirTest::SetUp();
-        InitGlobals();
-    }
     void TearDown() override
     {
         if (window_) DestroyMainWindow(std::move(window_));
-        ReleaseGlobals();
         SetScreenHeightForTests(0);
         ProgramDirTest::TearDown();
     }
 
     void Start() { window_ = CreateMainWindow(); }
+    // As a new process would: fresh program-wide variables, a new window.
     void Restart()
     {
         DestroyMainWindow(std::move(window_));

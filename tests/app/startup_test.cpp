@@ -54,7 +54,7 @@ TEST_F(StartupTest, FirstStartWithoutBootIni)
     EXPECT_TRUE(QFileInfo(File(QStringLiteral("扫描图片"))).isDir());
     EXPECT_FALSE(ui.选择框4->isChecked());
     EXPECT_FALSE(ui.颜色选择器1->isEnabled());
-    EXPECT_EQ(ui.颜色选择器1->colour(), 0);
+    EXPECT_EQ(ui.颜色选择器1->Colour(), 0);
     EXPECT_FALSE(ui.提示界面->isChecked());
     EXPECT_TRUE(ui.输稿器模式1->isChecked());
     EXPECT_FALSE(ui.输稿器模式2->isChecked());
@@ -153,7 +153,9 @@ TEST_F(StartupTest, ShortcutOfferAnswers)
             if (call.kind == DialogCall::Message) texts.push_back(call.text);
         const size_t failures = std::count(texts.begin(), texts.end(), QStringLiteral("创建桌面快捷方式失败"));
         EXPECT_EQ(failures, c.expectFailure ? 1u : 0u);
-        if (c.expectFailure) EXPECT_EQ(RecordedDialogs()[2].flags, 0x10);
+        if (c.expectFailure) {
+            EXPECT_EQ(RecordedDialogs()[2].flags, 0x10);
+        }
         // The statement follows the offer in every case, before the welcome text.
         ASSERT_EQ(texts.size(), c.expectFailure ? 4u : 3u);
         EXPECT_TRUE(texts[texts.size() - 2].startsWith(QStringLiteral("声明：")));
@@ -178,7 +180,7 @@ TEST_F(StartupTest, PopulatedBootIni)
              EXPECT_EQ(ColourTolerance, 0);
              EXPECT_EQ(ui.组合框2->currentIndex(), 0);
              EXPECT_EQ(ui.组合框3->currentIndex(), 0);
-             EXPECT_EQ(ui.颜色选择器1->colour(), 0);
+             EXPECT_EQ(ui.颜色选择器1->Colour(), 0);
              EXPECT_EQ(ui.标签9->text(), QStringLiteral("abc"));
              EXPECT_EQ(ui.滑块条1->value(), ui.滑块条1->minimum());
          }},
@@ -207,7 +209,7 @@ TEST_F(StartupTest, PopulatedBootIni)
         {"white transparent, overlay, feeder mode 2",
          {{"白色透明", "16777215"}, {"扫描叠加", "1"}, {"输稿器模式", "2"}},
          [](MainControls& ui) {
-             EXPECT_EQ(ui.颜色选择器1->colour(), 16777215);
+             EXPECT_EQ(ui.颜色选择器1->Colour(), 16777215);
              EXPECT_TRUE(ui.选择框4->isChecked());
              EXPECT_TRUE(ui.颜色选择器1->isEnabled());
              EXPECT_TRUE(ui.输稿器模式2->isChecked());
@@ -216,7 +218,7 @@ TEST_F(StartupTest, PopulatedBootIni)
         {"decimal colour truncated, switches other than 1 are off",
          {{"白色透明", "255.9"}, {"扫描叠加", "yes"}, {"输稿器模式", "3"}, {"提示界面", "true"}},
          [](MainControls& ui) {
-             EXPECT_EQ(ui.颜色选择器1->colour(), 255);
+             EXPECT_EQ(ui.颜色选择器1->Colour(), 255);
              EXPECT_FALSE(ui.选择框4->isChecked());
              EXPECT_FALSE(ui.颜色选择器1->isEnabled());
              EXPECT_TRUE(ui.输稿器模式1->isChecked());
@@ -244,6 +246,7 @@ TEST_F(StartupTest, PopulatedBootIni)
         std::vector<std::pair<QString, QString>> entries = NotFirstRun();
         entries.insert(entries.end(), c.entries.begin(), c.entries.end());
         WriteSettings(entries);
+        QDir(File(QStringLiteral("扫描图片"))).removeRecursively();
         const QByteArray before = ReadFileBytes(BootIni());
         ClearRecordedDialogs();
         if (window_) DestroyMainWindow(std::move(window_));
@@ -273,6 +276,6 @@ TEST_F(StartupTest, WindowHeightFollowsTheScreenHeight)
         SetScreenHeightForTests(screen);
         if (window_) DestroyMainWindow(std::move(window_));
         Start();
-        EXPECT_EQ(OuterSize(window_.get()), QSize(1080, height));
+        EXPECT_EQ(window_->frameGeometry().size(), QSize(1080, height));
     }
 }
