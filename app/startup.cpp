@@ -46,7 +46,7 @@ void LoadSettingsIntoControls(MainControls& ui)
 {
     // Loading is not a user's change: no handler runs and nothing is written back.
     const std::vector<QObject*> loaded = {
-        ui.编辑框1, ui.组合框2, ui.组合框3, ui.编辑框2, ui.选择框4, ui.颜色选择器1, ui.标签9,
+        ui.编辑框1, ui.组合框2, ui.组合框3, ui.编辑框2, ui.选择框4, ui.颜色选择器1,
         ui.滑块条1, ui.提示界面, ui.输稿器模式1, ui.输稿器模式2};
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
     for (QObject* object : loaded) blockers.push_back(std::make_unique<QSignalBlocker>(object));
