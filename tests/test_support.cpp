@@ -2,6 +2,7 @@
 
 #include "app/desktop_shortcut.h"
 #include "app/globals.h"
+#include "picture/image_object.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 void PeloraTestEnvironment::SetUp()
 {
     SetWaitStepScale(0.001);
+    // The test binary does not sit beside the image library.
+    SetImageLibraryPathForTests(QStringLiteral(PELORA_VEXAIMG_PATH));
 }
 
 void ProgramDirTest::SetUp()
