@@ -117,10 +117,12 @@ TEST_F(MainWindowTest, TheStructHoldsTheControlsFoundByName)
 
 TEST_F(MainWindowTest, TheWindowStartsWithItsTitlePositionAndOuterSize)
 {
-    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Pelora V4.0"));
+    // Start-up has already set the title and the height by the screen.
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Pelora V4.0 共享未启动"));
     window_->show();
     QApplication::processEvents();
-    EXPECT_EQ(window_->frameGeometry(), QRect(50, 50, 1080, 905));
+    EXPECT_EQ(window_->frameGeometry().topLeft(), QPoint(50, 50));
+    EXPECT_EQ(window_->frameGeometry().width(), 1080);
 }
 
 TEST_F(MainWindowTest, ControlsStartWithTheirCaptionsItemsAndLimits)
@@ -143,7 +145,7 @@ TEST_F(MainWindowTest, ControlsStartWithTheirCaptionsItemsAndLimits)
     EXPECT_EQ(ui.组合框4->currentText(), QStringLiteral("A4尺寸"));
     for (QComboBox* combo : {ui.组合框1, ui.组合框2, ui.组合框3, ui.组合框4}) EXPECT_FALSE(combo->isEditable());
 
-    EXPECT_EQ(ui.编辑框1->text(), QStringLiteral("96"));
+    EXPECT_EQ(ui.编辑框1->text(), QString());  // start-up replaced the designed "96" by the stored value
     QString typed = QStringLiteral("12a");
     int cursor = 0;
     EXPECT_EQ(ui.编辑框1->validator()->validate(typed, cursor), QValidator::Invalid);
@@ -222,7 +224,9 @@ TEST_F(MainWindowTest, DisablingTheWholeWindowLeavesDialogsAlone)
     EXPECT_TRUE(window_->menuBar()->isEnabled());
 }
 
-TEST(MainWindowLifetimeTest, CreatesAndDestroysCleanlyTwice)
+using MainWindowLifetimeTest = ProgramDirTest;
+
+TEST_F(MainWindowLifetimeTest, CreatesAndDestroysCleanlyTwice)
 {
     for (int round = 0; round < 2; ++round) {
         std::unique_ptr<QMainWindow> window = CreateMainWindow();
