@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
+#include "platform/colour_picker.h"
 #include "platform/dialogs.h"
 #include "platform/ini_store.h"
 #include "platform/paths.h"
@@ -66,9 +67,6 @@ void TakeCanvasAsCurrentPicture(const Canvas& canvas)
     CurrentPicture = RotationBase->picture;
 }
 
-// PICKER: read 颜色选择器1 once the window lands.
-int PickerColour() { return 0; }
-
 // Draws the scan by the first matching mode and returns the picture a copy print shows.
 QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
 {
@@ -84,7 +82,7 @@ QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
             DrawWithCopyMode(canvas, shown, CopyModeBase - 16777215);
         }
     } else if (ui.选择框4->isChecked()) {
-        const int c = PickerColour();
+        const int c = ui.颜色选择器1->Colour();
         shown = SnapSimilarColours(DecodeBmp(picture), c, 1);
         DrawWithCopyMode(canvas, shown, 0 - c);
     } else if (!ui.编辑框3->text().isEmpty()) {
