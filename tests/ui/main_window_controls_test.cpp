@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 #include "platform/colour_picker.h"
+#include "platform/scanner.h"
 
 #include <QMovie>
 #include <QValidator>
@@ -111,8 +112,9 @@ TEST_F(MainWindowTest, TheStructHoldsTheControlsFoundByName)
     EXPECT_EQ(window_->findChild<QObject*>(QStringLiteral("画板1")), ui.画板1);
     EXPECT_EQ(window_->findChild<QObject*>(QStringLiteral("颜色选择器1")), ui.颜色选择器1);
     EXPECT_EQ(window_->findChild<QObject*>(QStringLiteral("服务器1")), ui.服务器1);
-    EXPECT_EQ(ui.数码设备1, nullptr);  // made by the scanner code
-    EXPECT_EQ(ui.打印机1, nullptr);
+    // The scan bindings make the two units.
+    EXPECT_EQ(window_->findChild<ScannerDevice*>(QStringLiteral("数码设备1")), ui.数码设备1);
+    EXPECT_NE(ui.打印机1, nullptr);
 }
 
 TEST_F(MainWindowTest, TheWindowStartsWithItsTitlePositionAndOuterSize)
