@@ -23,6 +23,8 @@ void Canvas::SetGround(QColor ground)
 
 void Canvas::Clear()
 {
+    // A hidden widget gets its resize event only when shown; the picture follows the size now.
+    FitImageToWidget();
     image_.fill(ground_);
     update();
 }
