@@ -19,8 +19,10 @@
 #include <QTreeWidget>
 #include <QUdpSocket>
 
-class Canvas;
-class ColourPicker;
+#include "platform/canvas.h"
+#include "platform/colour_picker.h"
+#include "ui/tool_bar_index_emitter.h"
+
 class ScannerDevice;
 class PrinterDevice;
 class QMovie;
@@ -34,6 +36,9 @@ struct MainControls {
     QToolBar* 工具条2 = nullptr;
     QList<QAction*> 工具条1按钮;
     QList<QAction*> 工具条2按钮;
+    // Their "button clicked" and "drop-down arrow clicked" events, with the button index.
+    ToolBarIndexEmitter* 工具条1事件 = nullptr;
+    ToolBarIndexEmitter* 工具条2事件 = nullptr;
 
     QGroupBox* 分组框1 = nullptr;
     QGroupBox* 分组框2 = nullptr;
