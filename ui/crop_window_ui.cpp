@@ -2,6 +2,7 @@
 
 #include "picture/crop_window.h"
 #include "platform/canvas.h"
+#include "platform/window_frame.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -88,8 +89,7 @@ std::unique_ptr<QDialog> CreateCropWindow(CropControls* c, QWidget* parent)
     window->setWindowTitle(QStringLiteral("图片裁减"));
     window->setModal(true);
     window->move(50, 50);
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
-    window->setFixedSize(kOuterSize - frame);
+    window->setFixedSize(ClientSizeForOuter(window.get(), kOuterSize));
 
     c->画板1 = Named(new Canvas(window.get(), Qt::white), "画板1");
     c->画板1->setGeometry(0, 0, 456, 600);
