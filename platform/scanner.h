@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QDialog;
+
 class ScannerDevice : public QObject {
     Q_OBJECT
 public:
@@ -37,13 +41,25 @@ public:
     bool HasFeeder() const;
 
     // Starts reading pages on the worker thread; showUi first shows the device's options dialog
-    // (Cancel there starts nothing). Ignored (false) while a read runs or nothing is selected.
+    // (Cancel there starts nothing and returns false, with no signal). Ignored (false) while a
+    // read runs or nothing is selected. With the device's source on its feeder, pages keep coming
+    // until the feeder is empty (NoDocuments); otherwise one page, then Finished.
     bool Acquire(bool showUi);
+    // Ends a running read after its current SANE call: acquisitionEnded(Cancelled).
     void Cancel();
     bool Busy() const;
 
+    // Cancels and joins the readers of every scanner; the entry runs it before globals go.
+    static void StopAllReaders();
+    // Test seam for the options dialog (see RunSaneOptionsDialog): the responder gets the filled
+    // dialog and returns true for OK, false for Cancel. nullptr shows the real dialog.
+    static void SetOptionsDialogResponderForTests(std::function<bool(QDialog&)> responder);
+
 Q_SIGNALS:
+    // Queued from the reader. The reader is done before the last page is emitted, so a handler
+    // may start the next acquisition at once.
     void imageAcquired(const QByteArray& picture, int width, int height);
+    // Follows the acquisition's last imageAcquired (also when a handler already started another).
     void acquisitionEnded(int status);
 
 private:

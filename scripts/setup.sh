@@ -10,6 +10,7 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,14 @@
 #include "test_support.h"
 
+#include "picture/image_object.h"
+
 #include <QFile>
 
 void PeloraTestEnvironment::SetUp()
 {
     SetWaitStepScale(0.001);
+    // The test binary does not sit beside the image library.
+    SetImageLibraryPathForTests(QStringLiteral(PELORA_VEXAIMG_PATH));
 }
 
 void ProgramDirTest::SetUp()

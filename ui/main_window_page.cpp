@@ -10,6 +10,7 @@ Canvas* PlaceCanvas(QWidget* parent, const char* name, QRect box, QColor ground)
     auto* canvas = new Canvas(parent, ground);
     canvas->setObjectName(QString::fromUtf8(name));
     canvas->setGeometry(box);
+    canvas->Clear();
     return canvas;
 }
 

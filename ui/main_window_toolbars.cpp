@@ -31,13 +31,13 @@ QList<QIcon> ImageList(const QString& prefix, int count)
     return images;
 }
 
-QToolBar* PlaceToolBar(QWidget* parent, const char* name, QRect box, int imageSize)
+QToolBar* PlaceToolBar(QWidget* parent, const char* name, QRect box, int imageSize, Qt::ToolButtonStyle style)
 {
     auto* bar = Place<QToolBar>(parent, name, box);
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setIconSize(QSize(imageSize, imageSize));
-    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setToolButtonStyle(style);
     return bar;
 }
 
@@ -70,12 +70,15 @@ ToolBarIndexEmitter* TrackButtons(QToolBar* bar, const QList<QAction*>& actions,
 
 void BuildToolBars(MainControls& ui)
 {
-    ui.工具条1 = PlaceToolBar(ui.central, "工具条1", {0, 0, 919, 28}, 32);
+    // 32-pixel images with their captions under them need the height down to 工具条2; 28 would
+    // cut both off.
+    ui.工具条1 = PlaceToolBar(ui.central, "工具条1", {0, 0, 919, 60}, 32, Qt::ToolButtonTextUnderIcon);
     ui.工具条1按钮 = AddButtons(ui.工具条1, kMainButtons, ImageList(QStringLiteral("toolbar1"), kMainImageCount));
     ui.工具条1事件 = TrackButtons(ui.工具条1, ui.工具条1按钮, kMainButtons);
     ui.工具条1事件->AddDropDownArrow(kSplitSaveButton);
 
-    ui.工具条2 = PlaceToolBar(ui.central, "工具条2", {304, 60, 616, 42}, 24);
+    // The image tool bar is too low for captions under its images.
+    ui.工具条2 = PlaceToolBar(ui.central, "工具条2", {304, 60, 616, 42}, 24, Qt::ToolButtonTextBesideIcon);
     ui.工具条2按钮 = AddButtons(ui.工具条2, kImageButtons, ImageList(QStringLiteral("toolbar2"), kImageImageCount));
     ui.工具条2事件 = TrackButtons(ui.工具条2, ui.工具条2按钮, kImageButtons);
 }
