@@ -8,7 +8,6 @@
 #include "platform/dialogs.h"
 #include "ui/main_ui.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QPixmap>
 
@@ -92,7 +91,6 @@ void DrawRuler(Canvas* canvas, QLabel* shown, bool horizontal, int step)
     canvas->show();
     shown->hide();
     canvas->Clear();
-    if (horizontal) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const int length = horizontal ? canvas->width() : canvas->height();
     for (const RulerTick& tick : RulerTicks(length, step)) {
         const int p = tick.position;
