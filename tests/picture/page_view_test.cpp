@@ -292,3 +292,47 @@ TEST_F(PageViewTest, PressOnThePageGivesItTheFocus)
     SendMouse(Ui().画板1, QEvent::MouseButtonRelease, {5, 5});
     EXPECT_EQ(QApplication::focusWidget(), Ui().画板1);
 }
+
+TEST_F(PageViewTest, QuarterTurnsThereAndBackGiveThePageBackAndRestartTheBase)
+{
+    const QImage page = MarkedImage(30, 20, {2, 3});
+    SetPage(page);
+    const QByteArray original = CurrentPicture;
+    RotationBase->angle = 17.0f;
+    Click(2);
+    EXPECT_EQ(Ui().画板1->size(), QSize(20, 30));
+    EXPECT_NE(CurrentPicture, original);
+    EXPECT_EQ(RotationBase->picture, CurrentPicture);
+    EXPECT_EQ(RotationBase->angle, 0.0f);
+    ExpectViewAtOrigin();
+    RotationBase->angle = 17.0f;
+    Click(3);
+    EXPECT_EQ(CurrentPicture, original);
+    EXPECT_EQ(RotationBase->picture, original);
+    EXPECT_EQ(RotationBase->angle, 0.0f);
+}
+
+TEST_F(PageViewTest, FreeRotationTurnsByTheWholeDegreesTyped)
+{
+    struct Case {
+        const char* entry;
+        float baseAngle;
+    } cases[] = {{"30.9", 30.0f}, {"-45.5", -45.0f}, {"abc", 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        SetPage(MarkedImage(300, 200, {150, 100}));
+        const QByteArray base = CurrentPicture;
+        const QString entry = QString::fromUtf8(c.entry);
+        SetDialogResponder([entry](const DialogCall&) { return DialogAnswer{0, entry, true}; });
+        Click(4);
+        EXPECT_EQ(RotationBase->angle, c.baseAngle);
+        EXPECT_EQ(CurrentPicture, Ui().画板1->Snapshot());
+        if (c.baseAngle != 0.0f) {
+            EXPECT_EQ(RotationBase->picture, base);  // free turns always start from the base
+            EXPECT_NE(Ui().画板1->size(), QSize(300, 200));
+        } else {
+            EXPECT_EQ(Ui().画板1->size(), QSize(300, 200));
+        }
+        ExpectViewAtOrigin();
+    }
+}
