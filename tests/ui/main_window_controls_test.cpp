@@ -95,7 +95,9 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindParentBoxAndVisibility)
         ASSERT_NE(control->parent(), nullptr);
         EXPECT_EQ(control->parent()->objectName(), QString::fromUtf8(c.parent));
         if (auto* widget = qobject_cast<QWidget*>(control)) {
-            if (c.box) EXPECT_EQ(widget->geometry(), *c.box);
+            if (c.box) {
+                EXPECT_EQ(widget->geometry(), *c.box);
+            }
             EXPECT_EQ(widget->isVisibleTo(widget->parentWidget()), c.visible);
         }
     }
@@ -187,6 +189,7 @@ TEST_F(MainWindowTest, BothBusyPanelsPlayOneLoopingAnimation)
     EXPECT_EQ(ui.图片框5->movie(), ui.忙碌动画);
     EXPECT_TRUE(ui.忙碌动画->isValid());
     EXPECT_EQ(ui.忙碌动画->frameCount(), 12);
+    EXPECT_EQ(ui.忙碌动画->loopCount(), -1);  // loops without end
     EXPECT_EQ(ui.忙碌动画->state(), QMovie::Running);
     EXPECT_EQ(ui.忙碌动画->scaledSize(), QSize(108, 108));
 }
