@@ -32,10 +32,10 @@ const ControlCase kControls[] = {
     {"图片框2", "QLabel", "client", std::nullopt, false},
     {"图片框3", "QLabel", "client", std::nullopt, false},
     {"遮挡", "QLabel", "图片框1", QRect(0, 0, 24, 24)},
-    {"画板x", "Canvas", "图片框1", std::nullopt},
+    {"画板x", "Canvas", "图片框1", std::nullopt, false},  // the drawn ruler shows in 图片框x
     {"图片框x", "QLabel", "图片框1", std::nullopt},
     {"标尺x", "QLabel", "图片框x", QRect(-1, 14, 1, 10)},
-    {"画板y", "Canvas", "图片框1", std::nullopt},
+    {"画板y", "Canvas", "图片框1", std::nullopt, false},  // and in 图片框y
     {"图片框y", "QLabel", "图片框1", std::nullopt},
     {"标尺y", "QLabel", "图片框y", QRect(14, -1, 10, 1)},
     {"画板1", "Canvas", "图片框1", QRect(-16, 24, 575, 751)},
