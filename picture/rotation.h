@@ -1,9 +1,12 @@
 #pragma once
 #include <QByteArray>
 
-// Turns the page canvas by a quarter: ninety = true turns 90 degrees, false 270.
+// Turns the current picture by a quarter onto the page canvas: ninety = true turns 90 degrees
+// clockwise, false 270.
 void RotateRightAngle(bool ninety);
-// Free rotation from the rotation base by the accumulated angle.
+// Free rotation (positive = clockwise) of the rotation base by its accumulated angle plus this
+// one, drawn on the page canvas; a total on a multiple of 90 becomes the new base.
 void RotateByAngle(int angle);
-// Software rotation of 24-bit picture bytes; a positive angle turns counter-clockwise.
+// Nearest-pixel rotation of 24-bit picture bytes; a positive angle turns counter-clockwise.
+// Bytes that are not such a picture come back unchanged.
 QByteArray RotateBmp24Bytes(const QByteArray& picture, float angle);

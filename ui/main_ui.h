@@ -19,8 +19,10 @@
 #include <QTreeWidget>
 #include <QUdpSocket>
 
-class Canvas;
-class ColourPicker;
+#include "platform/canvas.h"
+#include "platform/colour_picker.h"
+#include "ui/tool_bar_index_emitter.h"
+
 class ScannerDevice;
 class PrinterDevice;
 class QMovie;
@@ -34,6 +36,9 @@ struct MainControls {
     QToolBar* 工具条2 = nullptr;
     QList<QAction*> 工具条1按钮;
     QList<QAction*> 工具条2按钮;
+    // Their "button clicked" and "drop-down arrow clicked" events, with the button index.
+    ToolBarIndexEmitter* 工具条1事件 = nullptr;
+    ToolBarIndexEmitter* 工具条2事件 = nullptr;
 
     QGroupBox* 分组框1 = nullptr;
     QGroupBox* 分组框2 = nullptr;
@@ -103,7 +108,9 @@ struct MainControls {
     QLabel* 图片框4 = nullptr;
     QMovie* 忙碌动画 = nullptr;
 
-    // Menus and their items.
+    // Menus and their items. Selecting a switch (a checkable item outside 分割菜单) leaves its
+    // tick as it was, so its handler sets the tick; the 分割菜单 items tick themselves, one at a
+    // time.
     QMenu* 菜单 = nullptr;
     QMenu* 选项 = nullptr;
     QMenu* 关于 = nullptr;

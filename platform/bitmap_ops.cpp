@@ -1,0 +1,191 @@
+#include "platform/bitmap_ops.h"
+
+#include "platform/bmp_codec.h"
+
+#include <QTransform>
+
+#include <emmintrin.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kFracBits = 20;  // fixed-point source positions
+constexpr std::int64_t kOne = std::int64_t{1} << kFracBits;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)  // b > 0
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The columns x of [0, width) with low <= start + x * step < high.
+void SolveSpan(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int width,
+               int* first, int* end)
+{
+    std::int64_t a = 0, b = width;
+    if (step == 0) {
+        if (start < low || start >= high) b = 0;
+    } else if (step > 0) {
+        a = FloorDiv(low - start + step - 1, step);
+        b = FloorDiv(high - start + step - 1, step);
+    } else {
+        a = FloorDiv(start - high, -step) + 1;
+        b = FloorDiv(start - low, -step) + 1;
+    }
+    a = std::clamp<std::int64_t>(a, 0, width);
+    b = std::clamp<std::int64_t>(b, a, width);
+    *first = int(std::max<std::int64_t>(a, *first));
+    *end = int(std::min<std::int64_t>(b, *end));
+    if (*end < *first) *end = *first;
+}
+
+// Bilinear mean of a 2 x 2 neighbourhood given as its top pair and bottom pair of pixels, with
+// 7-bit weights, all four channels at once.
+inline quint32 Bilinear(__m128i top, __m128i bottom, std::int64_t fx, std::int64_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = _mm_set1_epi16(short((fx >> (kFracBits - 7)) & 127));
+    const __m128i wy = _mm_set1_epi16(short((fy >> (kFracBits - 7)) & 127));
+    const __m128i t = _mm_unpacklo_epi8(top, zero), b = _mm_unpacklo_epi8(bottom, zero);
+    const __m128i v = _mm_add_epi16(t, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, t), wy), 7));
+    const __m128i right = _mm_srli_si128(v, 8);
+    const __m128i m = _mm_add_epi16(v, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, v), wx), 7));
+    return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
+}
+
+// The same for two neighbourhoods at once (a and b), results stored side by side.
+inline void Bilinear2(const quint32* a, const quint32* b, qsizetype stride, std::int64_t fxA, std::int64_t fyA,
+                      std::int64_t fxB, std::int64_t fyB, quint32* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto weight = [](std::int64_t f) { return short((f >> (kFracBits - 7)) & 127); };
+    const short wxA = weight(fxA), wxB = weight(fxB);
+    const __m128i wyA = _mm_set1_epi16(weight(fyA)), wyB = _mm_set1_epi16(weight(fyB));
+    const __m128i wx = _mm_set_epi16(wxB, wxB, wxB, wxB, wxA, wxA, wxA, wxA);
+    auto load = [](const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i tA = _mm_unpacklo_epi8(load(a), zero), bA = _mm_unpacklo_epi8(load(a + stride), zero);
+    const __m128i tB = _mm_unpacklo_epi8(load(b), zero), bB = _mm_unpacklo_epi8(load(b + stride), zero);
+    const __m128i vA = _mm_add_epi16(tA, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bA, tA), wyA), 7));
+    const __m128i vB = _mm_add_epi16(tB, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bB, tB), wyB), 7));
+    const __m128i left = _mm_unpacklo_epi64(vA, vB), right = _mm_unpackhi_epi64(vA, vB);
+    const __m128i m = _mm_add_epi16(left, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, left), wx), 7));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(m, m));
+}
+
+inline __m128i Pair(const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Pair(quint32 a, quint32 b) { return _mm_set_epi32(0, 0, int(b), int(a)); }
+
+struct Turn {
+    const quint32* src;
+    qsizetype stride;  // in pixels
+    int w, h;
+    quint32 fill;
+};
+
+// A pixel whose neighbourhood reaches past the picture: missing neighbours take the fill.
+inline quint32 EdgePixel(const Turn& t, std::int64_t fx, std::int64_t fy)
+{
+    const std::int64_t ix = fx >> kFracBits, iy = fy >> kFracBits;
+    auto at = [&](std::int64_t x, std::int64_t y) {
+        return x >= 0 && y >= 0 && x < t.w && y < t.h ? t.src[y * t.stride + x] : t.fill;
+    };
+    return Bilinear(Pair(at(ix, iy), at(ix + 1, iy)), Pair(at(ix, iy + 1), at(ix + 1, iy + 1)), fx, fy);
+}
+
+}  // namespace
+
+void ParallelRows(int rows, const std::function<void(int first, int end)>& body)
+{
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                                   : int(std::thread::hardware_concurrency());
+    const int threads = std::clamp(cores, 1, std::max(1, rows / 32));
+    if (threads <= 1) {
+        body(0, rows);
+        return;
+    }
+    // Small blocks handed out in turn keep the cores evenly busy.
+    const int block = std::max(8, rows / (threads * 8));
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int first; (first = next.fetch_add(block)) < rows;) body(first, std::min(rows, first + block));
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(threads - 1));
+    for (int i = 1; i < threads; ++i) pool.emplace_back(worker);
+    worker();
+    for (std::thread& th : pool) th.join();
+}
+
+QImage RotateQuarterTurns(const QImage& image, int quarters)
+{
+    if (image.isNull()) return {};
+    const QImage src = image.convertToFormat(QImage::Format_RGB32);
+    switch (((quarters % 4) + 4) % 4) {
+    case 1: return src.transformed(QTransform().rotate(90));
+    case 2: return src.mirrored(true, true);
+    case 3: return src.transformed(QTransform().rotate(270));
+    default: return src;
+    }
+}
+
+QImage RotateImage(const QImage& image, double degrees, QRgb fill)
+{
+    if (image.isNull() || !std::isfinite(degrees)) return {};
+    const double quarters = degrees / 90;
+    if (std::abs(quarters - std::round(quarters)) < 1e-9) return RotateQuarterTurns(image, int(std::fmod(std::round(quarters), 4)));
+
+    const QImage src = image.convertToFormat(QImage::Format_RGB32);
+    const double rad = degrees * kPi / 180, c = std::cos(rad), s = std::sin(rad);
+    const int w = src.width(), h = src.height();
+    const double outW = std::ceil(w * std::abs(c) + h * std::abs(s) - 1e-6);
+    const double outH = std::ceil(w * std::abs(s) + h * std::abs(c) - 1e-6);
+    if (outW > kMaxBmpSide || outH > kMaxBmpSide || outW * outH > double(kMaxBmpPixels)) return {};
+    QImage out(std::max(1, int(outW)), std::max(1, int(outH)), QImage::Format_RGB32);
+    if (out.isNull()) return {};
+
+    const Turn t{reinterpret_cast<const quint32*>(src.constBits()), src.bytesPerLine() / 4, w, h, fill | 0xFF000000u};
+    // Inverse mapping: the source position of each result pixel centre, in pixel-centre units.
+    const std::int64_t stepX = std::llround(c * kOne), stepY = std::llround(-s * kOne);
+    const int ow = out.width();
+    const double x0 = 0.5 - ow / 2.0;
+    ParallelRows(out.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            auto* d = reinterpret_cast<quint32*>(out.scanLine(y));
+            const double dy = y + 0.5 - out.height() / 2.0;
+            const std::int64_t fx0 = std::llround((c * x0 + s * dy + w / 2.0 - 0.5) * kOne);
+            const std::int64_t fy0 = std::llround((-s * x0 + c * dy + h / 2.0 - 0.5) * kOne);
+            int touchA = 0, touchB = ow, innerA = 0, innerB = ow;
+            SolveSpan(fx0, stepX, -kOne, std::int64_t(w) * kOne, ow, &touchA, &touchB);
+            SolveSpan(fy0, stepY, -kOne, std::int64_t(h) * kOne, ow, &touchA, &touchB);
+            innerA = touchA, innerB = touchB;
+            SolveSpan(fx0, stepX, 0, std::int64_t(w - 1) * kOne, ow, &innerA, &innerB);
+            SolveSpan(fy0, stepY, 0, std::int64_t(h - 1) * kOne, ow, &innerA, &innerB);
+            if (innerB <= innerA) innerA = innerB = touchB;
+
+            std::fill(d, d + touchA, t.fill);
+            std::int64_t fx = fx0 + touchA * stepX, fy = fy0 + touchA * stepY;
+            int x = touchA;
+            for (; x < innerA; ++x, fx += stepX, fy += stepY) d[x] = EdgePixel(t, fx, fy);
+            for (; x + 1 < innerB; x += 2, fx += 2 * stepX, fy += 2 * stepY) {
+                const std::int64_t fx2 = fx + stepX, fy2 = fy + stepY;
+                Bilinear2(t.src + (fy >> kFracBits) * t.stride + (fx >> kFracBits),
+                          t.src + (fy2 >> kFracBits) * t.stride + (fx2 >> kFracBits), t.stride, fx, fy, fx2, fy2, d + x);
+            }
+            for (; x < innerB; ++x, fx += stepX, fy += stepY) {
+                const quint32* p = t.src + (fy >> kFracBits) * t.stride + (fx >> kFracBits);
+                d[x] = Bilinear(Pair(p), Pair(p + t.stride), fx, fy);
+            }
+            for (; x < touchB; ++x, fx += stepX, fy += stepY) d[x] = EdgePixel(t, fx, fy);
+            std::fill(d + touchB, d + ow, t.fill);
+        }
+    });
+    return out;
+}
