@@ -1,5 +1,6 @@
 // The scanner adapter against SANE's virtual `test` device.
 #include "platform/bmp_codec.h"
+#include "platform/sane_image.h"
 #include "platform/scanner.h"
 #include "test_support.h"
 
@@ -12,6 +13,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -191,6 +194,7 @@ TEST_F(ScannerTest, PagesArriveAsTwentyFourBitPictureBytes)
         EXPECT_EQ(info.bitsPerPixel, 24);
         EXPECT_EQ(info.width, p.width);
         EXPECT_EQ(info.height, p.height);
+        EXPECT_EQ(p.bytes, EncodeBmp24(DecodeBmp(p.bytes)));  // the one layout, padding zeroed
         // The device's default picture is solid black in every mode (line-art bits included).
         EXPECT_TRUE(AllPixels(p.bytes, [](QRgb c) { return (c & 0xFFFFFFu) == 0; }));
         EXPECT_FALSE(dev_->Busy());
@@ -439,4 +443,85 @@ TEST_F(ScannerTest, FeederReadsPagesUntilItIsEmpty)
     const Outcome flatbed = WaitForEnd(*dev_);
     EXPECT_EQ(flatbed.status, ScannerDevice::Finished);
     EXPECT_EQ(flatbed.pages.size(), 1u);
+}
+
+namespace {
+
+// Feeds bytes to the builder as a device would, in pieces of at most `piece` bytes.
+bool Feed(SaneImageBuilder& b, const QByteArray& bytes, size_t piece = 7)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        size_t room = 0;
+        unsigned char* to = b.WritePointer(&room);
+        const size_t n = std::min({room, piece, size_t(bytes.size() - at)});
+        std::memcpy(to, bytes.constData() + at, n);
+        if (!b.Commit(n)) return false;
+        at += qsizetype(n);
+    }
+    return true;
+}
+
+SANE_Parameters GreyFrame(int width, int lines)
+{
+    SANE_Parameters p{};
+    p.format = SANE_FRAME_GRAY;
+    p.last_frame = SANE_TRUE;
+    p.pixels_per_line = width;
+    p.bytes_per_line = width;
+    p.lines = lines;
+    p.depth = 8;
+    return p;
+}
+
+}  // namespace
+
+// Devices that break their own announcements.
+TEST(SaneImageBuilderTest, FramesThatDifferFromTheirParameters)
+{
+    {
+        SCOPED_TRACE("fewer lines than announced: the picture ends with the last whole line");
+        SaneImageBuilder b;
+        ASSERT_TRUE(b.BeginFrame(GreyFrame(3, 4)));
+        ASSERT_TRUE(Feed(b, QByteArray("\x10\x10\x10\x20\x20\x20\x30", 7)));
+        ASSERT_TRUE(b.EndFrame());
+        const QImage img = DecodeBmp(b.TakePicture());
+        ASSERT_EQ(img.size(), QSize(3, 2));
+        EXPECT_EQ(qGray(img.pixel(0, 0)), 0x10);  // first line on top
+        EXPECT_EQ(qGray(img.pixel(2, 1)), 0x20);
+    }
+    {
+        SCOPED_TRACE("more bytes than announced: the extra lines are dropped");
+        SaneImageBuilder b;
+        ASSERT_TRUE(b.BeginFrame(GreyFrame(2, 1)));
+        ASSERT_TRUE(Feed(b, QByteArray(2000, '\x40')));
+        ASSERT_TRUE(b.EndFrame());
+        EXPECT_EQ(DecodeBmp(b.TakePicture()).size(), QSize(2, 1));
+    }
+    {
+        SCOPED_TRACE("no whole line at all");
+        SaneImageBuilder b;
+        ASSERT_TRUE(b.BeginFrame(GreyFrame(4, -1)));
+        ASSERT_TRUE(Feed(b, QByteArray(3, '\x40')));
+        EXPECT_FALSE(b.EndFrame());
+        EXPECT_TRUE(b.TakePicture().isEmpty());
+    }
+    const struct {
+        const char* name;
+        void (*spoil)(SANE_Parameters&);
+    } refused[] = {
+        {"no pixels", [](SANE_Parameters& p) { p.pixels_per_line = 0; }},
+        {"wider than we read back", [](SANE_Parameters& p) { p.pixels_per_line = p.bytes_per_line = kMaxBmpSide + 1; }},
+        {"taller than we read back", [](SANE_Parameters& p) { p.lines = kMaxBmpSide + 1; }},
+        {"too many pixels", [](SANE_Parameters& p) { p.pixels_per_line = p.bytes_per_line = 20000; p.lines = 20000; }},
+        {"lines shorter than their pixels", [](SANE_Parameters& p) { p.bytes_per_line -= 1; }},
+        {"four-bit samples", [](SANE_Parameters& p) { p.depth = 4; }},
+        {"unknown frame format", [](SANE_Parameters& p) { p.format = SANE_Frame(42); }},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        SANE_Parameters p = GreyFrame(100, 100);
+        r.spoil(p);
+        SaneImageBuilder b;
+        EXPECT_FALSE(b.BeginFrame(p));
+    }
 }
