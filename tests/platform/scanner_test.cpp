@@ -515,7 +515,7 @@ TEST(SaneImageBuilderTest, FramesThatDifferFromTheirParameters)
         {"too many pixels", [](SANE_Parameters& p) { p.pixels_per_line = p.bytes_per_line = 20000; p.lines = 20000; }},
         {"lines shorter than their pixels", [](SANE_Parameters& p) { p.bytes_per_line -= 1; }},
         {"four-bit samples", [](SANE_Parameters& p) { p.depth = 4; }},
-        {"unknown frame format", [](SANE_Parameters& p) { p.format = SANE_Frame(42); }},
+        {"unknown frame format", [](SANE_Parameters& p) { p.format = SANE_Frame(7); }},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
