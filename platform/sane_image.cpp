@@ -83,7 +83,6 @@ void ChannelRow(const unsigned char* s, unsigned char* d, int w, int lane)
     for (int x = 0; x < w; ++x) d[3 * x + lane] = Sample<Depth>(s, x);
 }
 
-
 SaneImageBuilder::RowConverter ConverterFor(const SANE_Parameters& p)
 {
     const int d = p.depth;
