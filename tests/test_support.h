@@ -14,8 +14,9 @@ public:
     void SetUp() override;
 };
 
-// Base fixture: a temporary program directory, dialogs answered OK unless a test scripts them,
-// wait steps scaled down to a thousandth.
+// Base fixture: a temporary program directory (with a desktop folder of its own), fresh
+// program-wide variables, dialogs answered OK unless a test scripts them, wait steps scaled
+// down to a thousandth.
 class ProgramDirTest : public ::testing::Test {
 protected:
     void SetUp() override;
