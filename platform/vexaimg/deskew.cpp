@@ -44,27 +44,40 @@ Foreground FindForeground(const cv::Mat& image)
     return fg;
 }
 
-// How sharply the rows of the projection at this angle separate: the sum of squared row counts
-// peaks when text lines lie along the projection.
-double ProfileEnergy(const std::vector<cv::Point2f>& points, int bins, double degrees)
+// Row counts of the projection of points [first, end) at this angle, added to hist.
+void AddProjection(const std::vector<cv::Point2f>& points, size_t first, size_t end, double degrees, int* hist,
+                   int bins)
 {
     const float s = static_cast<float>(std::sin(degrees * kPi / 180));
     const float c = static_cast<float>(std::cos(degrees * kPi / 180));
     const float offset = bins / 2.0f + 0.5f;
-    std::vector<int> hist(static_cast<size_t>(bins), 0);
-    for (const cv::Point2f& p : points) ++hist[static_cast<size_t>(p.y * c - p.x * s + offset)];
-    double energy = 0;
-    for (const int n : hist) energy += double(n) * n;
-    return energy;
+    for (size_t i = first; i < end; ++i) ++hist[static_cast<size_t>(points[i].y * c - points[i].x * s + offset)];
 }
 
-// The best of count angles from first in steps of step; ties go to the angle nearest 0.
+// The best of count angles from first in steps of step by the energy of the projection (the
+// sum of squared row counts, which peaks when text lines lie along it); ties go to the angle
+// nearest 0.
 double BestAngle(const std::vector<cv::Point2f>& points, int bins, double first, double step, int count)
 {
-    std::vector<double> energy(static_cast<size_t>(count));
-    cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i) energy[size_t(i)] = ProfileEnergy(points, bins, first + i * step);
+    // Each angle's points are split into chunks so that few angles still keep every core busy.
+    const int chunks = std::max(1, (2 * cv::getNumThreads() + count - 1) / count);
+    std::vector<int> hist(size_t(count) * chunks * bins, 0);
+    cv::parallel_for_(cv::Range(0, count * chunks), [&](const cv::Range& range) {
+        for (int task = range.start; task < range.end; ++task) {
+            const int angle = task / chunks, chunk = task % chunks;
+            AddProjection(points, points.size() * chunk / chunks, points.size() * (chunk + 1) / chunks,
+                          first + angle * step, &hist[size_t(task) * bins], bins);
+        }
     });
+    std::vector<double> energy(static_cast<size_t>(count), 0.0);
+    for (int angle = 0; angle < count; ++angle) {
+        const int* h = &hist[size_t(angle) * chunks * bins];
+        for (int b = 0; b < bins; ++b) {
+            double n = 0;
+            for (int chunk = 0; chunk < chunks; ++chunk) n += h[size_t(chunk) * bins + b];
+            energy[size_t(angle)] += n * n;
+        }
+    }
     int best = 0;
     for (int i = 1; i < count; ++i) {
         const double a = first + i * step, b = first + best * step;
