@@ -1,6 +1,7 @@
 #include "platform/bitmap_ops.h"
 
 #include "platform/bmp_codec.h"
+#include "platform/huge_pages.h"
 
 #include <QTransform>
 
@@ -82,6 +83,16 @@ inline void Bilinear2(const quint32* a, const quint32* b, qsizetype stride, std:
 inline __m128i Pair(const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Pair(quint32 a, quint32 b) { return _mm_set_epi32(0, 0, int(b), int(a)); }
 
+// A new RGB32 image; large ones on huge pages.
+QImage NewImage(int w, int h)
+{
+    const std::size_t bytes = std::size_t(w) * 4 * std::size_t(h);
+    if (bytes < kHugePageMinimum) return QImage(w, h, QImage::Format_RGB32);
+    void* data = AllocateOnHugePages(bytes);
+    if (!data) return {};
+    return QImage(static_cast<uchar*>(data), w, h, qsizetype(w) * 4, QImage::Format_RGB32, std::free, data);
+}
+
 struct Turn {
     const quint32* src;
     qsizetype stride;  // in pixels
@@ -148,7 +159,7 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
     const double outW = std::ceil(w * std::abs(c) + h * std::abs(s) - 1e-6);
     const double outH = std::ceil(w * std::abs(s) + h * std::abs(c) - 1e-6);
     if (outW > kMaxBmpSide || outH > kMaxBmpSide || outW * outH > double(kMaxBmpPixels)) return {};
-    QImage out(std::max(1, int(outW)), std::max(1, int(outH)), QImage::Format_RGB32);
+    QImage out = NewImage(std::max(1, int(outW)), std::max(1, int(outH)));
     if (out.isNull()) return {};
 
     const Turn t{reinterpret_cast<const quint32*>(src.constBits()), src.bytesPerLine() / 4, w, h, fill | 0xFF000000u};
