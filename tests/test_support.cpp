@@ -3,6 +3,7 @@
 #include "app/desktop_shortcut.h"
 #include "app/globals.h"
 #include "picture/image_object.h"
+#include "platform/gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,9 @@ void ProgramDirTest::SetUp()
     // Start-up offers a desktop launcher: keep it out of the real desktop.
     QDir().mkpath(dir_->path() + QStringLiteral("/desktop"));
     SetDesktopDirForTests(dir_->path() + QStringLiteral("/desktop"));
+    if (notFirstRun_)
+        ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("boot.ini")),
+                                   ToGbk(QStringLiteral("[设置]\r\n快捷方式=0\r\n提示信息1=1\r\n"))));
     ClearRecordedDialogs();
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{}; });
     // Every test starts from the program-wide state the entry routine sets up.

@@ -19,6 +19,9 @@
 
 class StartedWindowTest : public ProgramDirTest {
 protected:
+    // These tests write their own boot.ini, or start without one.
+    StartedWindowTest() { notFirstRun_ = false; }
+
     void TearDown() override
     {
         if (window_) DestroyMainWindow(std::move(window_));
