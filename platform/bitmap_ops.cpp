@@ -26,7 +26,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The columns x of [0, width) with low <= start + x * step < high.
+// Narrows [*first, *end) to the columns x of [0, width) with low <= start + x * step < high.
 void SolveSpan(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int width,
                int* first, int* end)
 {
@@ -151,7 +151,8 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
 {
     if (image.isNull() || !std::isfinite(degrees)) return {};
     const double quarters = degrees / 90;
-    if (std::abs(quarters - std::round(quarters)) < 1e-9) return RotateQuarterTurns(image, int(std::fmod(std::round(quarters), 4)));
+    if (std::abs(quarters - std::round(quarters)) < 1e-9)
+        return RotateQuarterTurns(image, int(std::fmod(std::round(quarters), 4)));
 
     const QImage src = image.convertToFormat(QImage::Format_RGB32);
     const double rad = degrees * kPi / 180, c = std::cos(rad), s = std::sin(rad);
@@ -173,13 +174,14 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
             const double dy = y + 0.5 - out.height() / 2.0;
             const std::int64_t fx0 = std::llround((c * x0 + s * dy + w / 2.0 - 0.5) * kOne);
             const std::int64_t fy0 = std::llround((-s * x0 + c * dy + h / 2.0 - 0.5) * kOne);
-            int touchA = 0, touchB = ow, innerA = 0, innerB = ow;
+            // Columns whose neighbourhood touches the picture, and those whose neighbourhood lies
+            // wholly inside it (no bounds checks there).
+            int touchA = 0, touchB = ow;
             SolveSpan(fx0, stepX, -kOne, std::int64_t(w) * kOne, ow, &touchA, &touchB);
             SolveSpan(fy0, stepY, -kOne, std::int64_t(h) * kOne, ow, &touchA, &touchB);
-            innerA = touchA, innerB = touchB;
+            int innerA = touchA, innerB = touchB;
             SolveSpan(fx0, stepX, 0, std::int64_t(w - 1) * kOne, ow, &innerA, &innerB);
             SolveSpan(fy0, stepY, 0, std::int64_t(h - 1) * kOne, ow, &innerA, &innerB);
-            if (innerB <= innerA) innerA = innerB = touchB;
 
             std::fill(d, d + touchA, t.fill);
             std::int64_t fx = fx0 + touchA * stepX, fy = fy0 + touchA * stepY;
