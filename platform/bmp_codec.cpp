@@ -112,15 +112,15 @@ QImage DecodeBmp(const QByteArray& bytes)
     return img;
 }
 
-QByteArray EncodeBmp24(const QImage& image)
+quint32 Bmp24RowBytes(int width)
 {
-    if (image.isNull()) return {};
-    const QImage src = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
-    const int w = src.width(), h = src.height();
-    const quint32 rowBytes = ((static_cast<quint32>(w) * 24 + 31) / 32) * 4;
-    const quint32 dataSize = rowBytes * static_cast<quint32>(h);
+    return ((static_cast<quint32>(width) * 24 + 31) / 32) * 4;
+}
+
+QByteArray NewBmp24(int width, int height)
+{
+    if (width <= 0 || height <= 0) return {};
+    const quint32 dataSize = Bmp24RowBytes(width) * static_cast<quint32>(height);
     QByteArray out(static_cast<qsizetype>(54 + dataSize), Qt::Uninitialized);
     auto* p = reinterpret_cast<uchar*>(out.data());
     std::memset(p, 0, 54);
@@ -129,13 +129,27 @@ QByteArray EncodeBmp24(const QImage& image)
     Put32(p + 2, 54 + dataSize);
     Put32(p + 10, 54);
     Put32(p + 14, 40);
-    Put32(p + 18, static_cast<quint32>(w));
-    Put32(p + 22, static_cast<quint32>(h));
+    Put32(p + 18, static_cast<quint32>(width));
+    Put32(p + 22, static_cast<quint32>(height));
     Put16(p + 26, 1);
     Put16(p + 28, 24);
     Put32(p + 34, dataSize);
     Put32(p + 38, 2835);  // 72 dpi
     Put32(p + 42, 2835);
+    return out;
+}
+
+QByteArray EncodeBmp24(const QImage& image)
+{
+    if (image.isNull()) return {};
+    const QImage src = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    const int w = src.width(), h = src.height();
+    QByteArray out = NewBmp24(w, h);
+    if (out.isEmpty()) return {};
+    const quint32 rowBytes = Bmp24RowBytes(w);
+    auto* p = reinterpret_cast<uchar*>(out.data());
     for (int y = 0; y < h; ++y) {
         const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(h - 1 - y));
         uchar* d = p + 54 + static_cast<quint64>(y) * rowBytes;

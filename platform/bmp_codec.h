@@ -27,5 +27,11 @@ QImage DecodeBmp(const QByteArray& bytes);
 // Encodes an image as 24-bit picture bytes; empty for a null image.
 QByteArray EncodeBmp24(const QImage& image);
 
+// 24-bit picture bytes of the given size with the headers written and the pixel rows left to
+// the caller: bottom row first at offset 54, each Bmp24RowBytes(width) long (padding included).
+// Empty for a size of zero.
+QByteArray NewBmp24(int width, int height);
+quint32 Bmp24RowBytes(int width);
+
 // Width and height of picture bytes without decoding; false when unreadable.
 bool BmpSize(const QByteArray& bytes, int* width, int* height);

@@ -7,63 +7,90 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELORA_HAVE_SSSE3_PATH 1
+#endif
+
 namespace {
+
+constexpr size_t kHeaderBytes = 54;
+// Reads from the device come in pieces of about this size.
+constexpr size_t kPendingBytes = size_t(1) << 18;
 
 // Sample i of a row as 0..255. Depth 16 samples are in the host's byte order.
 template <int Depth>
-inline unsigned Sample(const unsigned char* row, int i)
+inline unsigned char Sample(const unsigned char* row, int i)
 {
     if constexpr (Depth == 8) {
         return row[i];
     } else if constexpr (Depth == 16) {
         uint16_t v;
         std::memcpy(&v, row + 2 * i, 2);
-        return v >> 8;
+        return static_cast<unsigned char>(v >> 8);
     } else {
-        return ((row[i >> 3] >> (7 - (i & 7))) & 1) ? 255u : 0u;
+        return ((row[i >> 3] >> (7 - (i & 7))) & 1) ? 255 : 0;
     }
 }
 
 template <int Depth>
-void GreyRow(const unsigned char* s, QRgb* d, int w)
+void GreyRow(const unsigned char* s, unsigned char* d, int w, int)
 {
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < w; ++x, d += 3) {
         // In line art a set bit is black ink; in colour and multi-bit grey it is light.
-        unsigned v = Sample<Depth>(s, x);
-        if constexpr (Depth == 1) v = 255u - v;
-        d[x] = 0xFF000000u | (v * 0x010101u);
+        unsigned char v = Sample<Depth>(s, x);
+        if constexpr (Depth == 1) v = static_cast<unsigned char>(255 - v);
+        d[0] = d[1] = d[2] = v;
     }
 }
 
 template <int Depth>
-void RgbRow(const unsigned char* s, QRgb* d, int w)
+void RgbRow(const unsigned char* s, unsigned char* d, int w, int)
 {
-    for (int x = 0; x < w; ++x)
-        d[x] = 0xFF000000u | (Sample<Depth>(s, 3 * x) << 16) | (Sample<Depth>(s, 3 * x + 1) << 8) |
-               Sample<Depth>(s, 3 * x + 2);
+    for (int x = 0; x < w; ++x, d += 3) {
+        d[0] = Sample<Depth>(s, 3 * x + 2);
+        d[1] = Sample<Depth>(s, 3 * x + 1);
+        d[2] = Sample<Depth>(s, 3 * x);
+    }
+}
+
+#ifdef PELORA_HAVE_SSSE3_PATH
+// The common colour case, five pixels per shuffle. Each store spills one byte into the next
+// pixel, which the next step (or the tail) writes again, so nothing lands outside the row.
+__attribute__((target("ssse3"))) void RgbRow8Shuffled(const unsigned char* s, unsigned char* d, int w, int)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; x + 6 <= w; x += 5) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm_shuffle_epi8(v, order));
+    }
+    RgbRow<8>(s + 3 * x, d + 3 * x, w - x, 0);
+}
+#endif
+
+SaneImageBuilder::RowConverter ColourRow8()
+{
+#ifdef PELORA_HAVE_SSSE3_PATH
+    if (__builtin_cpu_supports("ssse3")) return RgbRow8Shuffled;
+#endif
+    return RgbRow<8>;
 }
 
 template <int Depth>
-void ChannelRow(const unsigned char* s, QRgb* d, int w, int shift)
+void ChannelRow(const unsigned char* s, unsigned char* d, int w, int lane)
 {
-    const QRgb keep = ~(0xFFu << shift);
-    for (int x = 0; x < w; ++x) d[x] = (d[x] & keep) | (Sample<Depth>(s, x) << shift);
+    for (int x = 0; x < w; ++x) d[3 * x + lane] = Sample<Depth>(s, x);
 }
 
-template <int Depth>
-void ConvertFrameRows(const SANE_Parameters& p, const unsigned char* data, QImage& image, int lines)
+
+SaneImageBuilder::RowConverter ConverterFor(const SANE_Parameters& p)
 {
-    const int w = image.width();
-    const size_t bpl = static_cast<size_t>(p.bytes_per_line);
-    const int shift = p.format == SANE_FRAME_RED ? 16 : p.format == SANE_FRAME_GREEN ? 8 : 0;
-    for (int y = 0; y < lines; ++y) {
-        const unsigned char* s = data + static_cast<size_t>(y) * bpl;
-        auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
-        switch (p.format) {
-        case SANE_FRAME_GRAY: GreyRow<Depth>(s, d, w); break;
-        case SANE_FRAME_RGB: RgbRow<Depth>(s, d, w); break;
-        default: ChannelRow<Depth>(s, d, w, shift); break;
-        }
+    const int d = p.depth;
+    switch (p.format) {
+    case SANE_FRAME_GRAY: return d == 1 ? GreyRow<1> : d == 8 ? GreyRow<8> : GreyRow<16>;
+    case SANE_FRAME_RGB: return d == 1 ? RgbRow<1> : d == 8 ? ColourRow8() : RgbRow<16>;
+    default: return d == 1 ? ChannelRow<1> : d == 8 ? ChannelRow<8> : ChannelRow<16>;
     }
 }
 
@@ -92,80 +119,106 @@ bool SaneImageBuilder::BeginFrame(const SANE_Parameters& p)
     const qint64 maxLines = std::min<qint64>(kMaxBmpSide, kMaxBmpPixels / p.pixels_per_line);
     if (p.lines > maxLines) return false;
     // The channel frames of a three-pass scan must match the first one.
-    if (!image_.isNull() && (!single || p.pixels_per_line != image_.width())) return false;
-    if (image_.isNull()) channels_ = 0;
+    if (!picture_.isEmpty() && (!single || p.pixels_per_line != width_)) return false;
+    if (picture_.isEmpty()) channels_ = 0;
 
     params_ = p;
+    convert_ = ConverterFor(p);
+    lane_ = p.format == SANE_FRAME_RED ? 2 : p.format == SANE_FRAME_GREEN ? 1 : 0;
     limit_ = static_cast<size_t>(p.bytes_per_line) * static_cast<size_t>(maxLines);
-    capacity_ = p.lines > 0 ? static_cast<size_t>(p.bytes_per_line) * static_cast<size_t>(p.lines)
-                            : std::min<size_t>(limit_, size_t(1) << 20);
-    data_.reset(new (std::nothrow) unsigned char[capacity_]);
-    used_ = dropped_ = 0;
-    inScratch_ = false;
-    return data_ != nullptr;
+    received_ = 0;
+    rows_ = 0;
+    pendingUsed_ = 0;
+    pending_.resize(kPendingBytes + static_cast<size_t>(p.bytes_per_line));
+    grown_.clear();
+    ownsHeight_ = picture_.isEmpty();
+    if (ownsHeight_) width_ = p.pixels_per_line;
+    return !ownsHeight_ || p.lines < 0 || Allocate(p.lines);
+}
+
+bool SaneImageBuilder::Allocate(int height)
+{
+    picture_ = NewBmp24(width_, height);
+    if (picture_.isEmpty()) return false;
+    height_ = height;
+    // Padding, and the lanes a three-pass scan has yet to send, start black.
+    const size_t rowBytes = Bmp24RowBytes(width_);
+    const size_t pad = rowBytes - 3 * static_cast<size_t>(width_);
+    unsigned char* pixels = reinterpret_cast<unsigned char*>(picture_.data()) + kHeaderBytes;
+    if (ChannelBit(params_.format) != 7)
+        std::memset(pixels, 0, rowBytes * static_cast<size_t>(height));
+    else if (pad)
+        for (int y = 0; y < height; ++y) std::memset(pixels + (y + 1) * rowBytes - pad, 0, pad);
+    return true;
 }
 
 unsigned char* SaneImageBuilder::WritePointer(size_t* room)
 {
-    if (used_ == capacity_ && params_.lines < 0 && capacity_ < limit_) {
-        const size_t grown = std::min(limit_, capacity_ * 2);
-        std::unique_ptr<unsigned char[]> next(new (std::nothrow) unsigned char[grown]);
-        if (next) {
-            std::memcpy(next.get(), data_.get(), used_);
-            data_ = std::move(next);
-            capacity_ = grown;
-        }
+    *room = pending_.size() - pendingUsed_;
+    return pending_.data() + pendingUsed_;
+}
+
+unsigned char* SaneImageBuilder::RowTarget(int y)
+{
+    const size_t rowBytes = Bmp24RowBytes(width_);
+    if (!picture_.isEmpty()) {
+        if (y >= height_) return nullptr;
+        // Picture bytes keep the bottom row first.
+        return reinterpret_cast<unsigned char*>(picture_.data()) + kHeaderBytes +
+               static_cast<size_t>(height_ - 1 - y) * rowBytes;
     }
-    inScratch_ = used_ == capacity_;
-    if (inScratch_) {
-        *room = sizeof scratch_;
-        return scratch_;
-    }
-    *room = capacity_ - used_;
-    return data_.get() + used_;
+    grown_.resize((static_cast<size_t>(y) + 1) * rowBytes, 0);
+    return grown_.data() + static_cast<size_t>(y) * rowBytes;
 }
 
 bool SaneImageBuilder::Commit(size_t n)
 {
-    (inScratch_ ? dropped_ : used_) += n;
-    return used_ + dropped_ <= limit_;
+    received_ += n;
+    pendingUsed_ += n;
+    if (received_ > limit_) return false;
+    const size_t bpl = static_cast<size_t>(params_.bytes_per_line);
+    size_t at = 0;
+    for (; pendingUsed_ - at >= bpl; at += bpl) {
+        if (unsigned char* row = RowTarget(rows_)) convert_(pending_.data() + at, row, width_, lane_);
+        ++rows_;
+    }
+    std::memmove(pending_.data(), pending_.data() + at, pendingUsed_ - at);
+    pendingUsed_ -= at;
+    return true;
 }
 
 bool SaneImageBuilder::EndFrame()
 {
-    const size_t bpl = static_cast<size_t>(params_.bytes_per_line);
-    qint64 lines = static_cast<qint64>(used_ / bpl);
-    if (params_.lines > 0) lines = std::min<qint64>(lines, params_.lines);
-    if (lines <= 0 || !data_) return false;
-    if (image_.isNull()) {
-        image_ = QImage(params_.pixels_per_line, static_cast<int>(lines), QImage::Format_RGB32);
-        if (image_.isNull()) return false;
-        if (ChannelBit(params_.format) != 7) image_.fill(0xFF000000u);
+    if (rows_ <= 0) return false;
+    const size_t rowBytes = Bmp24RowBytes(width_);
+    if (picture_.isEmpty()) {
+        // A frame of unknown height: its rows waited top-down until now.
+        if (!Allocate(rows_)) return false;
+        auto* pixels = reinterpret_cast<unsigned char*>(picture_.data()) + kHeaderBytes;
+        for (int y = 0; y < rows_; ++y)
+            std::memcpy(pixels + static_cast<size_t>(rows_ - 1 - y) * rowBytes,
+                        grown_.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+        grown_ = {};
+    } else if (ownsHeight_ && rows_ < height_) {
+        // The device ended early: its rows are the last ones of the bottom-up data.
+        const QByteArray full = std::exchange(picture_, NewBmp24(width_, rows_));
+        std::memcpy(picture_.data() + kHeaderBytes,
+                    full.constData() + kHeaderBytes + static_cast<size_t>(height_ - rows_) * rowBytes,
+                    static_cast<size_t>(rows_) * rowBytes);
+        height_ = rows_;
     }
-    ConvertRows(static_cast<int>(std::min<qint64>(lines, image_.height())));
     channels_ |= ChannelBit(params_.format);
-    data_.reset();
-    capacity_ = used_ = 0;
     return true;
-}
-
-void SaneImageBuilder::ConvertRows(int lines)
-{
-    switch (params_.depth) {
-    case 1: ConvertFrameRows<1>(params_, data_.get(), image_, lines); break;
-    case 8: ConvertFrameRows<8>(params_, data_.get(), image_, lines); break;
-    default: ConvertFrameRows<16>(params_, data_.get(), image_, lines); break;
-    }
 }
 
 bool SaneImageBuilder::Complete() const
 {
-    return !image_.isNull() && channels_ == 7;
+    return !picture_.isEmpty() && channels_ == 7;
 }
 
-QImage SaneImageBuilder::TakeImage()
+QByteArray SaneImageBuilder::TakePicture()
 {
     if (!Complete()) return {};
     channels_ = 0;
-    return std::exchange(image_, QImage());
+    return std::exchange(picture_, QByteArray());
 }

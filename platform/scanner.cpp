@@ -1,14 +1,12 @@
 #include "platform/scanner.h"
 
-#include "platform/bmp_codec.h"
 #include "platform/sane_options.h"
 #include "platform/sane_options_dialog.h"
 #include "platform/sane_reader.h"
 #include "platform/sane_session.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
-#include <QImage>
 
 #include <sane/saneopts.h>
 
@@ -53,7 +51,7 @@ struct ScannerDevice::Impl {
     void Read(SANE_Handle handle, bool feeder)
     {
         for (;;) {
-            QImage page;
+            SanePage page;
             const SanePageResult result = ReadSanePage(handle, cancel, &page);
             if (result != SanePageResult::Page) {
                 Post({}, 0, 0, true, result == SanePageResult::NoDocuments ? NoDocuments
@@ -61,15 +59,12 @@ struct ScannerDevice::Impl {
                                                                            : Failed);
                 return;
             }
-            const int w = page.width(), h = page.height();
-            const QByteArray bytes = EncodeBmp24(page);
-            page = QImage();
             if (!feeder || cancel) {
                 CancelSaneScan(handle);
-                Post(bytes, w, h, true, feeder ? Cancelled : Finished);
+                Post(page.picture, page.width, page.height, true, feeder ? Cancelled : Finished);
                 return;
             }
-            Post(bytes, w, h, false, Finished);
+            Post(page.picture, page.width, page.height, false, Finished);
         }
     }
 
@@ -96,7 +91,7 @@ struct ScannerDevice::Impl {
     {
         cancel = true;
         if (reader.joinable()) reader.join();
-        QCoreApplication::removePostedEvents(owner, QEvent::MetaCall);
+        QApplication::removePostedEvents(owner, QEvent::MetaCall);
         busy = false;
     }
 
@@ -242,7 +237,13 @@ bool ScannerDevice::HasFeeder() const
 bool ScannerDevice::Acquire(bool showUi)
 {
     if (d_->busy || !d_->handle) return false;
-    if (showUi && !RunSaneOptionsDialog(d_->handle, d_->openName)) return false;
+    if (showUi) {
+        // The dialog runs its own event loop; meanwhile the device counts as busy.
+        d_->busy = true;
+        const bool ok = RunSaneOptionsDialog(d_->handle, d_->openName, QApplication::activeWindow());
+        d_->busy = false;
+        if (!ok) return false;
+    }
     bool feeder;
     {
         std::lock_guard lock(SaneMutex());

@@ -1,7 +1,8 @@
 #pragma once
 // The scanner unit over SANE: source list, selection, resolution, frame, pixel type, feeder and
 // acquisition. Pages are read on a worker thread and reach the window thread as the queued
-// imageAcquired signal carrying 24-bit picture bytes, never inside Acquire().
+// imageAcquired signal carrying 24-bit picture bytes, never inside Acquire(). Every member is
+// for the window thread. While a read runs, the setters and a change of device are ignored.
 #include <QByteArray>
 #include <QObject>
 #include <QString>

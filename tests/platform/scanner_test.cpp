@@ -211,6 +211,8 @@ TEST_F(ScannerTest, OptionsDialogShowsSettableOptionsAndAppliesThemOnOk)
         EXPECT_NE(dialog.findChild<QDoubleSpinBox*>("resolution"), nullptr);
         EXPECT_NE(dialog.findChild<QComboBox*>("depth"), nullptr);
         threePassShown = dialog.findChild<QWidget*>("three-pass") != nullptr;
+        EXPECT_TRUE(dev_->Busy());
+        EXPECT_FALSE(dev_->Acquire(false));  // no second start while the dialog is open
         auto* res = dialog.findChild<QDoubleSpinBox*>("resolution");
         if (res) {
             EXPECT_EQ(res->minimum(), 1);
