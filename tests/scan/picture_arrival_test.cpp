@@ -3,6 +3,7 @@
 #include "scan/picture_arrival.h"
 #include "scan_window_fixture.h"
 
+#include <QPrinterInfo>
 #include <QTimer>
 
 #include <functional>
@@ -287,9 +288,13 @@ TEST_F(PictureArrivalTest, RemoteIdCardCopyComposesDownloadedSecondSide)
 
 TEST_F(PictureArrivalTest, CopyPrintWithoutPrinterFailsOnceAndClearsTheRequest)
 {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a real printer is installed";
     CopyPrintPending = 1;
     OnTwainImageAcquired(Bytes(Solid(1200, 2, qRgb(3, 3, 3))), 1200, 2);
     EXPECT_EQ(CopyPrintPending, 0);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("打印失败")});
+    EXPECT_EQ(RecordedDialogs().back().flags, 0x10);
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
 }
 
 }  // namespace

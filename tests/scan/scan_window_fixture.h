@@ -8,13 +8,20 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
+
+#include <functional>
 
 class ScanWindowTest : public ProgramDirTest {
 protected:
     void SetUp() override
     {
         ProgramDirTest::SetUp();
+        // The virtual scanner; SANE reads this once, at its first use in the process.
+        if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR"))
+            qputenv("SANE_CONFIG_DIR", PELORA_SOURCE_DIR "/data/sane");
         InitGlobals();
         ServingRemoteScan = SecondSlotPending = IdCopyFirstSide = IdCopySecondSide = 0;
         CopyModeBase = CopyPrintPending = IdCopyNoPrint = PicturePending = QuietSave = 0;
@@ -48,6 +55,19 @@ protected:
         for (const DialogCall& c : RecordedDialogs())
             if (c.kind == DialogCall::Message) texts << c.text;
         return texts;
+    }
+
+    // Runs events in real time until pred holds or the time is up.
+    static bool RunUntil(const std::function<bool()>& pred, int timeoutMs = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!pred()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
     }
 
     std::unique_ptr<QMainWindow> window_;
