@@ -7,6 +7,7 @@
 
 namespace {
 double g_scale = 1.0;
+std::function<void()> g_stepHook;
 }
 
 void SetWaitStepScale(double scale)
@@ -19,8 +20,14 @@ double WaitStepScale()
     return g_scale;
 }
 
+void SetWaitStepHookForTests(std::function<void()> hook)
+{
+    g_stepHook = std::move(hook);
+}
+
 void WaitOneStep(int stepMs, WaitInput input)
 {
+    if (g_stepHook) g_stepHook();
     const QEventLoop::ProcessEventsFlags flags =
         input == WaitInput::ExcludeUser ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
     const int ms = static_cast<int>(stepMs * g_scale);

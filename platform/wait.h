@@ -18,3 +18,5 @@ bool WaitSteps(int maxSteps, int stepMs, const std::function<bool()>& done,
 // Test seam: every step lasts stepMs * scale (the step counts stay as given).
 void SetWaitStepScale(double scale);
 double WaitStepScale();
+// Test seam: runs at the start of every step, so a test can act during step n (nullptr: none).
+void SetWaitStepHookForTests(std::function<void()> hook);

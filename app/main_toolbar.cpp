@@ -1,0 +1,96 @@
+#include "app/main_toolbar.h"
+
+#include "app/debug_log.h"
+#include "app/globals.h"
+#include "picture/saving.h"
+#include "platform/dialogs.h"
+#include "platform/ini_store.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "scan/scan_start.h"
+#include "ui/main_ui.h"
+
+namespace {
+
+// Opens one of the maker's pages; their addresses are settings, empty until set.
+void OpenMakerPage(const char* settingKey)
+{
+    const QString address = ReadIniValue(ProgramFile(QStringLiteral("boot.ini")), QStringLiteral("设置"),
+                                         QString::fromUtf8(settingKey));
+    if (address.isEmpty()) {
+        ShowMessage(QStringLiteral("未设置网址"), MbInfo);
+        return;
+    }
+    OpenWebAddress(address);
+}
+
+// The buttons that need no device. False for every other position.
+bool ServeWithoutDevice(int position)
+{
+    switch (position) {
+    case 6:  // split window: wired with the split window
+    case 8:  // long-picture module: wired with its hook
+        return true;
+    case 7: OpenSaveFolder(); return true;
+    case 10: OpenMakerPage("商城网址"); return true;
+    case 12: OpenMakerPage("帮助网址"); return true;
+    case 13: OpenMakerPage("客服网址"); return true;
+    case 14: OpenMakerPage("识字网址"); return true;
+    default: return false;
+    }
+}
+
+void StartNormalScan()
+{
+    // Read once: a tick changed while the scan runs must not pair a save with no pending flag.
+    const bool autoSave = MainUi().普通扫描自动保存->isChecked();
+    if (autoSave) {
+        PicturePending = 1;
+        QuietSave = 0;
+    }
+    StartScan();
+    if (autoSave) {
+        SaveScannedPicture();
+        QuietSave = 0;
+    }
+}
+
+}  // namespace
+
+void OnMainToolbarButtonClick(int position)
+{
+    if (ServeWithoutDevice(position)) return;
+    if (position != 0 && position != 1 && position != 2 && position != 4 && position != 5) return;
+    if (MainUi().组合框1->currentText().isEmpty()) {
+        ShowMessage(QStringLiteral("请先 【刷新】 设备，并选择设备"), MbError);
+        return;
+    }
+    WriteLogLine(QStringLiteral("   操作按键 【 ") + QString::number(position) + QStringLiteral(" 】"));
+    // An ID-card copy whose first side never came must not make this scan a second side.
+    if (position == 0 || position == 1) IdCopyFirstSide = 0;
+    if (position == 0) {
+        StartNormalScan();
+        return;
+    }
+    Beep();
+    switch (position) {
+    case 1: StartCopy(); break;
+    case 2:
+        MainUi().画板1->Clear();
+        StartIdCardCopy();
+        break;
+    default: break;  // 4 feeder and 5 continuous ID-card scanning: wired with their modes
+    }
+}
+
+void StartCopy()
+{
+    CopyPrintPending = 1;
+    StartScan();
+}
+
+void StartIdCardCopy()
+{
+    IdCopyFirstSide = 1;
+    StartScan();
+}

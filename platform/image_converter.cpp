@@ -1,0 +1,181 @@
+#include "platform/image_converter.h"
+
+#include "platform/bmp_codec.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryFile>
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <vector>
+
+static_assert(kPngRowFilter == PNG_FILTER_UP);
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 scanlines are read as B, G, R, X bytes");
+
+namespace {
+
+quint32 U32At(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + at;
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// The source's pixels as rows of B, G, R (and a fourth filler byte when bytesPerPixel is 4).
+// 24- and 32-bit files are used in place; palette files are decoded first.
+struct SourcePixels {
+    QByteArray file;
+    QImage decoded;
+    BmpInfo info;
+    const uchar* data = nullptr;  // the row stored first
+    qsizetype rowBytes = 0;
+    int bytesPerPixel = 0;
+    bool bottomUp = false;
+
+    const uchar* Row(int y) const
+    {
+        const int stored = bottomUp ? info.height - 1 - y : y;
+        return data + static_cast<qsizetype>(stored) * rowBytes;
+    }
+};
+
+bool ReadSourceFile(const QString& path, QByteArray* bytes, BmpInfo* info)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // One read into a buffer of the file's size: several times faster than readAll() for a page.
+    bytes->resize(f.size());
+    const qint64 got = f.read(bytes->data(), bytes->size());
+    if (got < 0) return false;
+    bytes->truncate(got);
+    return ReadBmpInfo(*bytes, info);
+}
+
+bool LoadSource(const QString& path, SourcePixels* src)
+{
+    if (!ReadSourceFile(path, &src->file, &src->info)) return false;
+    const BmpInfo& info = src->info;
+    if (info.bitsPerPixel == 24 || info.bitsPerPixel == 32) {
+        src->data = reinterpret_cast<const uchar*>(src->file.constData()) + info.dataOffset;
+        src->rowBytes = info.rowBytes;
+        src->bytesPerPixel = info.bitsPerPixel / 8;
+        src->bottomUp = !info.topDown;
+        return true;
+    }
+    src->decoded = DecodeBmp(src->file);
+    src->file.clear();
+    if (src->decoded.isNull()) return false;
+    src->data = src->decoded.constBits();
+    src->rowBytes = src->decoded.bytesPerLine();
+    src->bytesPerPixel = 4;
+    src->bottomUp = false;
+    return true;
+}
+
+// Written beside the target and renamed into place, which refuses an existing name.
+int WriteTarget(const QString& path, const char* data, qsizetype size)
+{
+    QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
+    if (!f.open()) return kConvertTargetUnwritable;
+    if (f.write(data, size) != size || !f.flush()) return kConvertTargetUnwritable;
+    // rename() closes the file first and fails on a late write error too.
+    if (!f.rename(path)) return kConvertTargetUnwritable;
+    f.setAutoRemove(false);
+    return kConvertOk;
+}
+
+// A 24-bit bottom-up file with a 40-byte header, pixels at 54 and every size field right.
+bool IsOwnBmpLayout(const QByteArray& file, const BmpInfo& info)
+{
+    const quint64 dataSize = quint64(info.rowBytes) * quint64(info.height);
+    return info.bitsPerPixel == 24 && !info.topDown && info.dataOffset == 54 &&
+           U32At(file, 14) == 40 && U32At(file, 30) == 0 &&
+           quint64(file.size()) == 54 + dataSize && U32At(file, 2) == quint64(file.size()) &&
+           U32At(file, 34) == dataSize;
+}
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+}
+
+void FlushNothing(png_structp) {}
+
+// Kept free of objects with destructors: libpng reports errors by longjmp.
+bool EncodePng(png_bytepp rows, int width, int height, bool hasFiller, QByteArray* out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop pngInfo = png_create_info_struct(png);
+    if (!pngInfo) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &pngInfo);
+        return false;
+    }
+    png_set_write_fn(png, out, AppendPngBytes, FlushNothing);
+    png_set_compression_level(png, kPngCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilter);
+    png_set_IHDR(png, pngInfo, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, pngInfo);
+    png_set_bgr(png);
+    if (hasFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_write_image(png, rows);
+    png_write_end(png, pngInfo);
+    png_destroy_write_struct(&png, &pngInfo);
+    return true;
+}
+
+}  // namespace
+
+int ConvertBmpToJpeg(const QString& source, const QString& target, int quality)
+{
+    SourcePixels src;
+    if (!LoadSource(source, &src)) return kConvertSourceUnreadable;
+    tjhandle tj = tjInitCompress();
+    if (!tj) return kConvertEncoderFailed;
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    const int flags = src.bottomUp ? TJFLAG_BOTTOMUP : 0;
+    const int rc = tjCompress2(tj, src.data, src.info.width, static_cast<int>(src.rowBytes),
+                               src.info.height, src.bytesPerPixel == 3 ? TJPF_BGR : TJPF_BGRX,
+                               &jpeg, &jpegSize, TJSAMP_420, std::clamp(quality, 10, 100), flags);
+    tjDestroy(tj);
+    int result = kConvertEncoderFailed;
+    if (rc == 0) result = WriteTarget(target, reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize));
+    tjFree(jpeg);
+    return result;
+}
+
+int ConvertBmpToBmp(const QString& source, const QString& target)
+{
+    QByteArray file;
+    BmpInfo info;
+    if (!ReadSourceFile(source, &file, &info)) return kConvertSourceUnreadable;
+    if (!IsOwnBmpLayout(file, info)) {
+        file = EncodeBmp24(DecodeBmp(file));
+        if (file.isEmpty()) return kConvertSourceUnreadable;
+    }
+    return WriteTarget(target, file.constData(), file.size());
+}
+
+int ConvertBmpToPng24(const QString& source, const QString& target)
+{
+    SourcePixels src;
+    if (!LoadSource(source, &src)) return kConvertSourceUnreadable;
+    std::vector<png_bytep> rows(static_cast<size_t>(src.info.height));
+    for (int y = 0; y < src.info.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(src.Row(y));
+    QByteArray png;
+    png.reserve(src.info.width * 3 * qsizetype(src.info.height) / 2);
+    if (!EncodePng(rows.data(), src.info.width, src.info.height, src.bytesPerPixel == 4, &png))
+        return kConvertEncoderFailed;
+    return WriteTarget(target, png.constData(), png.size());
+}

@@ -1,0 +1,209 @@
+#include "app/main_toolbar.h"
+
+#include "app/globals.h"
+#include "picture/saving.h"
+#include "platform/ini_store.h"
+#include "platform/shell.h"
+#include "ui/main_window_fixture.h"
+
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+class MainToolbarTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetUrlOpenerForTests([this](const QUrl& url) { opened_.append(url); return true; });
+        SetSaveClockForTests([] { return kNow; });
+        folder_ = File(QStringLiteral("扫描图片"));
+        QDir().mkpath(folder_);
+        MainControls& ui = MainUi();
+        ui.编辑框2->setText(folder_);
+        if (ui.组合框3->count() == 0) ui.组合框3->addItems({"JPG", "BMP", "PNG"});
+        ui.组合框3->setCurrentIndex(0);
+        PicturePending = 0;
+        QuietSave = 0;
+        CopyPrintPending = 0;
+        IdCopyFirstSide = 0;
+    }
+    void TearDown() override
+    {
+        SetSaveClockForTests(nullptr);
+        SetUrlOpenerForTests(nullptr);
+        CopyPrintPending = 0;
+        IdCopyFirstSide = 0;
+        PicturePending = 0;
+        MainWindowTest::TearDown();
+    }
+    // Presses a button of 工具条1 as the user does; separators can only be reported.
+    void Press(int position)
+    {
+        QAction* button = MainUi().工具条1按钮.value(position);
+        if (button && !button->isSeparator())
+            button->trigger();
+        else
+            OnMainToolbarButtonClick(position);
+    }
+    void ChooseDevice()
+    {
+        MainUi().组合框1->addItem(QStringLiteral("test:0"), 0);
+        MainUi().组合框1->setCurrentIndex(0);
+    }
+    void SetPages()
+    {
+        const QString ini = File("boot.ini");
+        WriteIniValue(ini, "设置", "商城网址", "https://shop.example.com/");
+        WriteIniValue(ini, "设置", "帮助网址", "https://help.example.com/");
+        WriteIniValue(ini, "设置", "客服网址", "http://chat.example.com/");
+        WriteIniValue(ini, "设置", "识字网址", "https://ocr.example.com/");
+    }
+    QStringList Dialogs() const
+    {
+        QStringList out;
+        for (const DialogCall& c : RecordedDialogs())
+            out.append(c.kind == DialogCall::BeepSound ? QStringLiteral("beep")
+                                                       : c.text + QStringLiteral(" /") + QString::number(c.flags, 16));
+        return out;
+    }
+
+    QList<QUrl> opened_;
+    QString folder_;
+};
+
+const QString kNoDevice = QStringLiteral("请先 【刷新】 设备，并选择设备 /10");
+const QString kNoAddress = QStringLiteral("未设置网址 /40");
+
+}  // namespace
+
+TEST_F(MainToolbarTest, WithoutDeviceOnlyTheDirectButtonsWork)
+{
+    SetPages();
+    struct Case {
+        int position;
+        QStringList dialogs;
+        const char* url;  // nullptr: nothing opened
+    } cases[] = {
+        {0, {kNoDevice}, nullptr},  {1, {kNoDevice}, nullptr}, {2, {kNoDevice}, nullptr},
+        {3, {}, nullptr},           {4, {kNoDevice}, nullptr}, {5, {kNoDevice}, nullptr},
+        {6, {}, nullptr},           {8, {}, nullptr},          {9, {}, nullptr},
+        {10, {}, "https://shop.example.com/"},                 {11, {}, nullptr},
+        {12, {}, "https://help.example.com/"},                 {13, {}, "http://chat.example.com/"},
+        {14, {}, "https://ocr.example.com/"},                  {15, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ClearRecordedDialogs();
+        opened_.clear();
+        Press(c.position);
+        EXPECT_EQ(Dialogs(), c.dialogs);
+        EXPECT_EQ(opened_, c.url ? QList<QUrl>{QUrl(QString::fromLatin1(c.url))} : QList<QUrl>{});
+        EXPECT_EQ(PicturePending + CopyPrintPending + IdCopyFirstSide, 0);
+    }
+    Press(7);
+    EXPECT_EQ(opened_, QList<QUrl>{QUrl::fromLocalFile(folder_)});
+}
+
+TEST_F(MainToolbarTest, PagesWithoutAddressSayNoAddressAndOnlyWebAddressesOpen)
+{
+    for (int position : {10, 12, 13, 14}) {
+        ClearRecordedDialogs();
+        Press(position);
+        EXPECT_EQ(Dialogs(), QStringList{kNoAddress}) << position;
+    }
+    ClearRecordedDialogs();
+    WriteIniValue(File("boot.ini"), "设置", "商城网址", "file:///etc/passwd");
+    Press(10);
+    WriteIniValue(File("boot.ini"), "设置", "帮助网址", "javascript:alert(1)");
+    Press(12);
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(Dialogs().isEmpty());
+}
+
+TEST_F(MainToolbarTest, SaveFolderMustBeADirectory)
+{
+    ASSERT_TRUE(WriteFileBytes(File("plain"), "x"));
+    for (const QString& folder : {File("plain"), File("missing"), QString()}) {
+        MainUi().编辑框2->setText(folder);
+        Press(7);
+    }
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(Dialogs().isEmpty());
+}
+
+TEST_F(MainToolbarTest, ScanModesWithADevice)
+{
+    ChooseDevice();
+    MainUi().画板1->MutableImage().fill(Qt::red);
+
+    IdCopyFirstSide = 1;  // a stale first side from a copy that never arrived
+    Press(1);
+    EXPECT_EQ(Dialogs(), QStringList{"beep"});
+    EXPECT_EQ(CopyPrintPending, 1);
+    EXPECT_EQ(IdCopyFirstSide, 0);
+    EXPECT_EQ(MainUi().画板1->Image().pixel(0, 0), qRgb(255, 0, 0)) << "a copy keeps the canvas";
+
+    ClearRecordedDialogs();
+    CopyPrintPending = 0;
+    Press(2);
+    EXPECT_EQ(Dialogs(), QStringList{"beep"});
+    EXPECT_EQ(IdCopyFirstSide, 1);
+    EXPECT_EQ(CopyPrintPending, 0);
+    EXPECT_EQ(MainUi().画板1->Image().pixel(0, 0), qRgb(255, 255, 255)) << "the ID-card copy clears the canvas";
+
+    // A normal scan without auto-save: no beep, no save, and the stale first side is gone.
+    ClearRecordedDialogs();
+    Press(0);
+    EXPECT_TRUE(Dialogs().isEmpty());
+    EXPECT_EQ(IdCopyFirstSide, 0);
+    EXPECT_EQ(PicturePending, 0);
+    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+
+    for (int position : {4, 5}) {
+        ClearRecordedDialogs();
+        Press(position);
+        EXPECT_EQ(Dialogs(), QStringList{"beep"}) << position;
+    }
+}
+
+TEST_F(MainToolbarTest, NormalScanWithAutoSaveMarksThePictureThenSavesWhatArrives)
+{
+    ChooseDevice();
+    MainUi().普通扫描自动保存->trigger();
+    ASSERT_TRUE(MainUi().普通扫描自动保存->isChecked());
+    QuietSave = 1;
+    // The arrival comes as an event while the save waits; the flag must already be set then.
+    int pendingAtArrival = -1;
+    QTimer::singleShot(0, [&] {
+        pendingAtArrival = PicturePending;
+        MainUi().画板1->MutableImage().fill(Qt::blue);
+        PicturePending = 0;
+    });
+    Press(0);
+    EXPECT_EQ(pendingAtArrival, 1);
+    EXPECT_EQ(QuietSave, 0);
+    const QString saved = folder_ + "/20260304050607.jpg";
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_EQ(Dialogs(), QStringList{"文件保存成功,文件名为 20260304050607.jpg /0"});
+    ASSERT_EQ(MainUi().超级列表框1->topLevelItemCount(), 1);
+    EXPECT_EQ(MainUi().超级列表框1->topLevelItem(0)->text(1), saved);
+    const QImage picture = QImage(saved);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LT(qRed(picture.pixel(5, 5)), 20);
+    EXPECT_GT(qBlue(picture.pixel(5, 5)), 230);
+}
+
+TEST_F(MainToolbarTest, NormalScanWithAutoSaveGivesUpWhenNoPictureComes)
+{
+    ChooseDevice();
+    MainUi().普通扫描自动保存->trigger();
+    Press(0);
+    EXPECT_EQ(Dialogs(), QStringList{"未收到扫描仪响应，保存文件失败 /10"});
+    EXPECT_EQ(PicturePending, 1);
+    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(MainUi().超级列表框1->topLevelItemCount(), 0);
+}
