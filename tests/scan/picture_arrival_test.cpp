@@ -1,4 +1,5 @@
 #include "platform/colour_picker.h"
+#include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "scan/picture_arrival.h"
 #include "scan_window_fixture.h"
@@ -60,6 +61,16 @@ TEST_F(PictureArrivalTest, PlainPictureBecomesTheCanvasAndTheCurrentPicture)
     EXPECT_EQ(PicturePending, 0);
     EXPECT_EQ(ScannerState, QStringLiteral("0"));
     EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(PictureArrivalTest, ArrivalIsLoggedWhenDebuggingIsTicked)
+{
+    ui().调试->trigger();
+    ASSERT_TRUE(ui().调试->isChecked());
+    OnTwainImageAcquired(Bytes(Solid(1200, 3, qRgb(0, 0, 0))), 1200, 3);
+    ui().调试->trigger();
+    const QString log = FromGbk(ReadFileBytes(File(QStringLiteral("ts.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("   获取到图像 宽度【 1200 】  高度【 3 】"))) << log.toStdString();
 }
 
 // One case of the drawing-mode table: what is set before the scan arrives and what the canvas

@@ -179,6 +179,19 @@ TEST_F(ScanStartTest, WithoutThePromptTheDeviceDialogStaysClosed)
     EXPECT_EQ(canvas().Image().pixel(5, 5) & 0xFFFFFF, 0u);  // the device's default: solid black
 }
 
+TEST_F(ScanStartTest, TheToolBarsNormalScanFillsThePageCanvas)
+{
+    PickTestScanner();
+    SetControls(2, QStringLiteral("50"), QStringLiteral("30"), QStringLiteral("25"), 0);
+    AnswerOptionsDialogWith(QStringLiteral("Color pattern"));
+    canvas().MutableImage().fill(qRgb(1, 2, 3));
+    ui().工具条1按钮[0]->trigger();
+    ASSERT_TRUE(RunUntil([] { return ScannerState == QStringLiteral("0") && !CurrentPicture.isEmpty(); }));
+    EXPECT_EQ(canvas().width(), 49);
+    EXPECT_EQ(canvas().height(), 29);
+    EXPECT_EQ(CurrentPicture, canvas().Snapshot());
+}
+
 TEST_F(ScanStartTest, CancelledDeviceDialogLeavesTheScannerStateRunning)
 {
     PickTestScanner();

@@ -19,24 +19,15 @@ protected:
     void SetUp() override
     {
         ProgramDirTest::SetUp();
-        // The virtual scanner; SANE reads this once, at its first use in the process.
-        if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR"))
-            qputenv("SANE_CONFIG_DIR", PELORA_SOURCE_DIR "/data/sane");
         InitGlobals();
         ServingRemoteScan = SecondSlotPending = IdCopyFirstSide = IdCopySecondSide = 0;
         CopyModeBase = CopyPrintPending = IdCopyNoPrint = PicturePending = QuietSave = 0;
-        ColourTolerance = 20;
         CurrentPicture.clear();
         window_ = CreateMainWindow();
         window_->show();
         QApplication::processEvents();
-        // Start-up fills these from the settings; make sure they hold what the scan reads.
-        if (PaperTable->isEmpty()) *PaperTable = {{210, 297}, {297, 420}};
-        if (ui().组合框2->count() == 0) {
-            ui().组合框2->addItem(QStringLiteral("彩色"), 2);
-            ui().组合框2->addItem(QStringLiteral("灰度"), 1);
-            ui().组合框2->addItem(QStringLiteral("黑白"), 0);
-        }
+        // Start-up loads the tolerance from a missing key as 0; the tests snap with 20.
+        ColourTolerance = 20;
     }
     void TearDown() override
     {
