@@ -87,7 +87,7 @@ TEST_F(ScanStartTest, SetupReadFromTheControls)
         {"custom with a fraction", 2, "100.5", "abc", "96", 0, {3, 96, QSizeF(100.5 * k, 0), 2}},
         {"empty resolution leaves the device default", 0, "", "", "", 0, {3, 0, QSizeF(210 * k, 297 * k), 2}},
         {"a huge resolution is clamped, not wrapped", 0, "", "", "99999999999999", 0,
-         {3, 1000000000, QSizeF(210 * k, 297 * k), 2}},
+         {3, 2147483647, QSizeF(210 * k, 297 * k), 2}},
     };
     for (const SetupCase& c : cases) {
         SCOPED_TRACE(c.name);
