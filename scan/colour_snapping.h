@@ -24,7 +24,8 @@ using ColumnProgress = std::function<void(int column, int width)>;
 void SnapImageColours(QImage& image, int referenceBgr, int tolerance, const ColumnProgress& progress);
 
 // Shows a percentage label in a busy panel while a snapping pass runs; repaints at most every
-// 50 ms and always shows the last column. Either widget may be null.
+// 50 ms and always shows the last column, without running other events. Either widget may be
+// null.
 class SnapProgressDisplay {
 public:
     SnapProgressDisplay(QLabel* percent, QWidget* panel);

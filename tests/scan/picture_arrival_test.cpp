@@ -270,10 +270,12 @@ TEST_F(PictureArrivalTest, RefusedRemotePictureLeavesCanvasAndCurrentPicture)
     }
 }
 
-TEST_F(PictureArrivalTest, RemotePictureNeverServesARequest)
+TEST_F(PictureArrivalTest, DownloadedPictureIsShownAndNeverServesARequest)
 {
+    const QString download = File(QStringLiteral("download.bmp"));
+    ASSERT_TRUE(WriteFileBytes(download, Bytes(Solid(1100, 2, qRgb(3, 3, 3)))));
     ServingRemoteScan = 1;
-    OnRemotePictureReceived(Bytes(Solid(1100, 2, qRgb(3, 3, 3))), 1100, 2);
+    OnRemotePictureReceived(ReadFileBytes(download), 1100, 2);
     EXPECT_TRUE(RemoteScanPicture.isEmpty());
     EXPECT_EQ(ServingRemoteScan, 1);
     EXPECT_EQ(CanvasPixel(0, 0), 0x030303u);
