@@ -24,6 +24,8 @@ protected:
         CopyModeBase = CopyPrintPending = IdCopyNoPrint = PicturePending = QuietSave = 0;
         CurrentPicture.clear();
         window_ = CreateMainWindow();
+        ClearRecordedDialogs();  // the first-run offer and texts of the start-up
+        ColourTolerance = 20;    // start-up loads 0 from the empty boot.ini
         window_->show();
         QApplication::processEvents();
         // Start-up loads the tolerance from a missing key as 0; the tests snap with 20.
