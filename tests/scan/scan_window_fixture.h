@@ -28,8 +28,6 @@ protected:
         ColourTolerance = 20;    // start-up loads 0 from the empty boot.ini
         window_->show();
         QApplication::processEvents();
-        // Start-up loads the tolerance from a missing key as 0; the tests snap with 20.
-        ColourTolerance = 20;
     }
     void TearDown() override
     {
