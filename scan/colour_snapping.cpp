@@ -103,9 +103,11 @@ void SnapProgressDisplay::Report(int column, int width)
     percent_->repaint();
 }
 
-QImage SnapSimilarColours(const QImage& picture, int colour, int mode)
+QImage SnapSimilarColours(QImage picture, int colour, int mode)
 {
-    QImage result = picture.convertToFormat(QImage::Format_RGB32);
+    // Taken by value: a decoded scan handed in as a temporary is snapped without a copy.
+    QImage result = picture.format() == QImage::Format_RGB32 ? std::move(picture)
+                                                              : picture.convertToFormat(QImage::Format_RGB32);
     if (result.isNull()) return result;
     SnapProgressDisplay display(MainUi().标签11, MainUi().图片框3);
     const int reference = mode == 0 ? 0xFFFFFF : colour;

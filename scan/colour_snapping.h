@@ -44,5 +44,5 @@ private:
 
 // The scan with similar colours snapped; the reference is white for mode 0, else colour.
 // Shows the busy panel 图片框3 with its percentage 标签11 meanwhile.
-QImage SnapSimilarColours(const QImage& picture, int colour, int mode);
+QImage SnapSimilarColours(QImage picture, int colour, int mode);
 QByteArray SnapSimilarColours(const QByteArray& picture, int colour, int mode);
