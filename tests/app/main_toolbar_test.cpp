@@ -145,7 +145,8 @@ TEST_F(MainToolbarTest, ScanModesWithADevice)
     EXPECT_EQ(Dialogs(), QStringList{"beep"});
     EXPECT_EQ(CopyPrintPending, 1);
     EXPECT_EQ(IdCopyFirstSide, 0);
-    EXPECT_EQ(MainUi().画板1->Image().pixel(0, 0), qRgb(255, 0, 0)) << "a copy keeps the canvas";
+    // No overlay and no first side pending: the scan start clears the canvas.
+    EXPECT_EQ(MainUi().画板1->Image().pixel(0, 0), qRgb(255, 255, 255)) << "a copy starts on a clear canvas";
 
     ClearRecordedDialogs();
     CopyPrintPending = 0;
