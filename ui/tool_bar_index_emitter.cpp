@@ -47,6 +47,11 @@ int ToolBarIndexEmitter::IndexOf(QObject* button) const
 
 bool ToolBarIndexEmitter::eventFilter(QObject* watched, QEvent* event)
 {
+    // Other events reach the buttons while the bar is being destroyed, when bar_ is no
+    // QToolBar any more.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ToolTip && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+        return false;
     const int index = IndexOf(watched);
     if (index < 0) return false;
     if (event->type() == QEvent::ToolTip && hiddenTips_.contains(index)) return true;
