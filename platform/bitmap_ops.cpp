@@ -4,6 +4,9 @@
 
 #include <QTransform>
 
+#include <emmintrin.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -43,20 +46,41 @@ void SolveSpan(std::int64_t start, std::int64_t step, std::int64_t low, std::int
     if (*end < *first) *end = *first;
 }
 
-// Weighted mean of two pixels, weight w of 256 on b; two channels per multiply.
-inline quint32 Lerp(quint32 a, quint32 b, quint32 w)
+// Bilinear mean of a 2 x 2 neighbourhood given as its top pair and bottom pair of pixels, with
+// 7-bit weights, all four channels at once.
+inline quint32 Bilinear(__m128i top, __m128i bottom, std::int64_t fx, std::int64_t fy)
 {
-    const quint32 v = 256 - w;
-    const quint32 rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w + 0x800080u) >> 8) & 0xFF00FFu;
-    const quint32 ag = ((((a >> 8) & 0xFF00FFu) * v + ((b >> 8) & 0xFF00FFu) * w + 0x800080u) >> 8) & 0xFF00FFu;
-    return rb | (ag << 8);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = _mm_set1_epi16(short((fx >> (kFracBits - 7)) & 127));
+    const __m128i wy = _mm_set1_epi16(short((fy >> (kFracBits - 7)) & 127));
+    const __m128i t = _mm_unpacklo_epi8(top, zero), b = _mm_unpacklo_epi8(bottom, zero);
+    const __m128i v = _mm_add_epi16(t, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, t), wy), 7));
+    const __m128i right = _mm_srli_si128(v, 8);
+    const __m128i m = _mm_add_epi16(v, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, v), wx), 7));
+    return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
 }
 
-inline quint32 Bilinear(quint32 p00, quint32 p01, quint32 p10, quint32 p11, std::int64_t fx, std::int64_t fy)
+// The same for two neighbourhoods at once (a and b), results stored side by side.
+inline void Bilinear2(const quint32* a, const quint32* b, qsizetype stride, std::int64_t fxA, std::int64_t fyA,
+                      std::int64_t fxB, std::int64_t fyB, quint32* out)
 {
-    const quint32 wx = quint32(fx >> (kFracBits - 8)) & 0xFFu, wy = quint32(fy >> (kFracBits - 8)) & 0xFFu;
-    return Lerp(Lerp(p00, p01, wx), Lerp(p10, p11, wx), wy);
+    const __m128i zero = _mm_setzero_si128();
+    auto weight = [](std::int64_t f) { return short((f >> (kFracBits - 7)) & 127); };
+    const short wxA = weight(fxA), wxB = weight(fxB);
+    const __m128i wyA = _mm_set1_epi16(weight(fyA)), wyB = _mm_set1_epi16(weight(fyB));
+    const __m128i wx = _mm_set_epi16(wxB, wxB, wxB, wxB, wxA, wxA, wxA, wxA);
+    auto load = [](const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i tA = _mm_unpacklo_epi8(load(a), zero), bA = _mm_unpacklo_epi8(load(a + stride), zero);
+    const __m128i tB = _mm_unpacklo_epi8(load(b), zero), bB = _mm_unpacklo_epi8(load(b + stride), zero);
+    const __m128i vA = _mm_add_epi16(tA, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bA, tA), wyA), 7));
+    const __m128i vB = _mm_add_epi16(tB, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bB, tB), wyB), 7));
+    const __m128i left = _mm_unpacklo_epi64(vA, vB), right = _mm_unpackhi_epi64(vA, vB);
+    const __m128i m = _mm_add_epi16(left, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, left), wx), 7));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(m, m));
 }
+
+inline __m128i Pair(const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Pair(quint32 a, quint32 b) { return _mm_set_epi32(0, 0, int(b), int(a)); }
 
 struct Turn {
     const quint32* src;
@@ -72,14 +96,17 @@ inline quint32 EdgePixel(const Turn& t, std::int64_t fx, std::int64_t fy)
     auto at = [&](std::int64_t x, std::int64_t y) {
         return x >= 0 && y >= 0 && x < t.w && y < t.h ? t.src[y * t.stride + x] : t.fill;
     };
-    return Bilinear(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+    return Bilinear(Pair(at(ix, iy), at(ix + 1, iy)), Pair(at(ix, iy + 1), at(ix + 1, iy + 1)), fx, fy);
 }
 
 }  // namespace
 
 void ParallelRows(int rows, const std::function<void(int first, int end)>& body)
 {
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, rows / 32));
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                                   : int(std::thread::hardware_concurrency());
+    const int threads = std::clamp(cores, 1, std::max(1, rows / 32));
     if (threads <= 1) {
         body(0, rows);
         return;
@@ -147,9 +174,14 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
             std::int64_t fx = fx0 + touchA * stepX, fy = fy0 + touchA * stepY;
             int x = touchA;
             for (; x < innerA; ++x, fx += stepX, fy += stepY) d[x] = EdgePixel(t, fx, fy);
+            for (; x + 1 < innerB; x += 2, fx += 2 * stepX, fy += 2 * stepY) {
+                const std::int64_t fx2 = fx + stepX, fy2 = fy + stepY;
+                Bilinear2(t.src + (fy >> kFracBits) * t.stride + (fx >> kFracBits),
+                          t.src + (fy2 >> kFracBits) * t.stride + (fx2 >> kFracBits), t.stride, fx, fy, fx2, fy2, d + x);
+            }
             for (; x < innerB; ++x, fx += stepX, fy += stepY) {
                 const quint32* p = t.src + (fy >> kFracBits) * t.stride + (fx >> kFracBits);
-                d[x] = Bilinear(p[0], p[1], p[t.stride], p[t.stride + 1], fx, fy);
+                d[x] = Bilinear(Pair(p), Pair(p + t.stride), fx, fy);
             }
             for (; x < touchB; ++x, fx += stepX, fy += stepY) d[x] = EdgePixel(t, fx, fy);
             std::fill(d + touchB, d + ow, t.fill);

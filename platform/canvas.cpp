@@ -23,13 +23,12 @@ void Canvas::SetGround(QColor ground)
 
 void Canvas::Clear()
 {
-    // A hidden widget gets its resize event only when shown; the picture follows the size now.
     FitImageToWidget();
     image_.fill(ground_);
     update();
 }
 
-void Canvas::FitImageToWidget()
+void Canvas::FitImageToWidget() const
 {
     const int w = std::max(0, width()), h = std::max(0, height());
     if (image_.width() == w && image_.height() == h && !image_.isNull()) return;
@@ -53,6 +52,7 @@ void Canvas::DrawPicture(const QImage& picture, int x, int y, int w, int h,
                          std::optional<int> transparentBgr)
 {
     if (picture.isNull()) return;
+    FitImageToWidget();
     QImage src = picture;
     if (w > 0 && h > 0 && (w != picture.width() || h != picture.height()))
         src = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -85,6 +85,7 @@ bool Canvas::DrawPictureBytes(const QByteArray& bytes, int x, int y, int w, int 
 
 void Canvas::DrawLine(int x1, int y1, int x2, int y2, QColor colour, int width)
 {
+    FitImageToWidget();
     QPainter p(&image_);
     p.setPen(QPen(colour, width));
     p.drawLine(x1, y1, x2, y2);
@@ -93,6 +94,7 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, QColor colour, int width)
 
 void Canvas::DrawText(int x, int y, const QString& text, int angleTenths, const QFont& font, QColor colour)
 {
+    FitImageToWidget();
     QPainter p(&image_);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font);
@@ -110,6 +112,7 @@ int Canvas::TextWidth(const QString& text, const QFont& font)
 
 QByteArray Canvas::Snapshot() const
 {
+    FitImageToWidget();
     return EncodeBmp24(image_);
 }
 

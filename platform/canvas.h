@@ -36,9 +36,17 @@ public:
 
     // The canvas content as picture bytes (24-bit BMP).
     QByteArray Snapshot() const;
-    const QImage& Image() const { return image_; }
+    const QImage& Image() const
+    {
+        FitImageToWidget();
+        return image_;
+    }
     // Direct scanline access for fast routines; call Changed() after writing.
-    QImage& MutableImage() { return image_; }
+    QImage& MutableImage()
+    {
+        FitImageToWidget();
+        return image_;
+    }
     void Changed() { update(); }
 
 Q_SIGNALS:
@@ -56,8 +64,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void FitImageToWidget();
+    // A hidden widget gets its resize event only when shown, so every use of the image first
+    // brings it to the widget's size.
+    void FitImageToWidget() const;
 
     QColor ground_;
-    QImage image_;
+    mutable QImage image_;
 };

@@ -1,7 +1,11 @@
 #include "test_support.h"
 
+#include "app/desktop_shortcut.h"
+#include "app/globals.h"
 #include "picture/image_object.h"
+#include "platform/gbk.h"
 
+#include <QDir>
 #include <QFile>
 
 void PeloraTestEnvironment::SetUp()
@@ -16,14 +20,24 @@ void ProgramDirTest::SetUp()
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
     SetProgramDirForTests(dir_->path());
+    // Start-up offers a desktop launcher: keep it out of the real desktop.
+    QDir().mkpath(dir_->path() + QStringLiteral("/desktop"));
+    SetDesktopDirForTests(dir_->path() + QStringLiteral("/desktop"));
+    if (notFirstRun_)
+        ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("boot.ini")),
+                                   ToGbk(QStringLiteral("[设置]\r\n快捷方式=0\r\n提示信息1=1\r\n"))));
     ClearRecordedDialogs();
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{}; });
+    // Every test starts from the program-wide state the entry routine sets up.
+    InitGlobals();
 }
 
 void ProgramDirTest::TearDown()
 {
+    ReleaseGlobals();
     SetDialogResponder(nullptr);
     SetProgramDirForTests(QString());
+    SetDesktopDirForTests(QString());
     dir_.reset();
 }
 

@@ -14,8 +14,9 @@ public:
     void SetUp() override;
 };
 
-// Base fixture: a temporary program directory, dialogs answered OK unless a test scripts them,
-// wait steps scaled down to a thousandth.
+// Base fixture: a temporary program directory (with a desktop folder of its own), fresh
+// program-wide variables, dialogs answered OK unless a test scripts them, wait steps scaled
+// down to a thousandth.
 class ProgramDirTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -24,6 +25,9 @@ protected:
     QString File(const QString& name) const { return dir_->path() + QLatin1Char('/') + name; }
 
     std::unique_ptr<QTemporaryDir> dir_;
+    // Unless a fixture clears it, the program directory starts with a boot.ini whose first-run
+    // keys are set, so a window started in it shows no first-run dialogs.
+    bool notFirstRun_ = true;
 };
 
 // Reads a whole file; empty when missing.

@@ -1,4 +1,21 @@
+#include "platform/printer.h"
+#include "platform/scanner.h"
+#include "scan/device_list.h"
+#include "scan/picture_arrival.h"
 #include "ui/bindings.h"
 #include "ui/main_ui.h"
 
-void BindScanEvents(MainControls&) {}
+void BindScanEvents(MainControls& ui)
+{
+    ui.数码设备1 = new ScannerDevice(ui.window);
+    ui.数码设备1->setObjectName(QStringLiteral("数码设备1"));
+    ui.打印机1 = new PrinterDevice;
+    QObject::connect(ui.window, &QObject::destroyed, [printer = ui.打印机1] { delete printer; });
+
+    QObject::connect(ui.按钮1, &QPushButton::clicked, ui.window, [] { OnRefreshDevicesButtonClick(); });
+    QObject::connect(ui.组合框1, &QComboBox::activated, ui.window, [](int) { OnMainDeviceComboSelected(); });
+    QObject::connect(ui.数码设备1, &ScannerDevice::imageAcquired, ui.window,
+                     [](const QByteArray& picture, int width, int height) {
+                         OnTwainImageAcquired(picture, width, height);
+                     });
+}

@@ -108,7 +108,9 @@ struct MainControls {
     QLabel* 图片框4 = nullptr;
     QMovie* 忙碌动画 = nullptr;
 
-    // Menus and their items.
+    // Menus and their items. Selecting a switch (a checkable item outside 分割菜单) leaves its
+    // tick as it was, so its handler sets the tick; the 分割菜单 items tick themselves, one at a
+    // time.
     QMenu* 菜单 = nullptr;
     QMenu* 选项 = nullptr;
     QMenu* 关于 = nullptr;

@@ -26,7 +26,7 @@ void ToolBarIndexEmitter::AddDropDownArrow(int index)
     QToolButton* button = ButtonAt(index);
     if (!button) return;
     button->setPopupMode(QToolButton::MenuButtonPopup);
-    dropDowns_.append(index);
+    dropDowns_.insert(button, index);
     button->installEventFilter(this);
 }
 
@@ -34,29 +34,17 @@ void ToolBarIndexEmitter::HideTip(int index)
 {
     QToolButton* button = ButtonAt(index);
     if (!button) return;
-    hiddenTips_.append(index);
+    hiddenTips_.insert(button);
     button->installEventFilter(this);
-}
-
-int ToolBarIndexEmitter::IndexOf(QObject* button) const
-{
-    for (int i = 0; i < actions_.size(); ++i)
-        if (bar_->widgetForAction(actions_[i]) == button) return i;
-    return -1;
 }
 
 bool ToolBarIndexEmitter::eventFilter(QObject* watched, QEvent* event)
 {
-    // Other events reach the buttons while the bar is being destroyed, when bar_ is no
-    // QToolBar any more.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::ToolTip && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-        return false;
-    const int index = IndexOf(watched);
-    if (index < 0) return false;
-    if (event->type() == QEvent::ToolTip && hiddenTips_.contains(index)) return true;
+    // Buttons are known by pointer only: they still get events while the bar is destroyed.
+    if (event->type() == QEvent::ToolTip && hiddenTips_.contains(watched)) return true;
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        dropDowns_.contains(index)) {
+        dropDowns_.contains(watched)) {
+        const int index = dropDowns_.value(watched);
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* button = static_cast<QToolButton*>(watched);
         QStyleOptionToolButton option;

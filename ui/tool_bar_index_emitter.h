@@ -1,7 +1,9 @@
 #pragma once
 // Turns a tool bar's actions into button indexes, separators counted, the way the handlers
 // receive them. The drop-down arrow of a button raises dropDownClicked and shows no menu.
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 
 class QAction;
@@ -29,10 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int IndexOf(QObject* button) const;
-
     QToolBar* bar_;
     QList<QAction*> actions_;
-    QList<int> dropDowns_;
-    QList<int> hiddenTips_;
+    QHash<const QObject*, int> dropDowns_;  // button -> index
+    QSet<const QObject*> hiddenTips_;
 };

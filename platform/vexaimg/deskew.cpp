@@ -15,16 +15,18 @@ constexpr int kSkewSide = 1000;  // the skew search runs on a copy at most this 
 
 struct Foreground {
     std::vector<cv::Point2f> points;  // relative to the picture centre
+    std::vector<cv::Point2f> sparse;  // every fourth of them, for the coarse search
     int bins = 0;                     // enough rows for any turned projection
 };
 
 // Dark pixels of a downscaled grey copy: text, lines, pictures.
 Foreground FindForeground(const cv::Mat& image)
 {
-    const cv::Mat grey = ToGrey(image);
-    const int factor = static_cast<int>(std::ceil(std::max(grey.cols, grey.rows) / double(kSkewSide)));
-    cv::Mat small = grey;
-    if (factor > 1) cv::resize(grey, small, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
+    // Averaging commutes with the grey weighting, so shrinking first makes the grey copy cheap.
+    const int factor = static_cast<int>(std::ceil(std::max(image.cols, image.rows) / double(kSkewSide)));
+    cv::Mat shrunk = image;
+    if (factor > 1) cv::resize(image, shrunk, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
+    const cv::Mat small = ToGrey(shrunk);
     cv::Mat mask;
     cv::threshold(small, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
     Foreground fg;
@@ -32,7 +34,11 @@ Foreground FindForeground(const cv::Mat& image)
     for (int y = 0; y < mask.rows; ++y) {
         const uchar* row = mask.ptr<uchar>(y);
         for (int x = 0; x < mask.cols; ++x)
-            if (row[x]) fg.points.emplace_back(x - cx, y - cy);
+            if (row[x]) {
+                fg.points.emplace_back(x - cx, y - cy);
+                // In scan order, not on a grid: a grid would favour the angles it lines up with.
+                if (fg.points.size() % 4 == 1) fg.sparse.emplace_back(x - cx, y - cy);
+            }
     }
     fg.bins = static_cast<int>(std::ceil(std::hypot(small.cols, small.rows))) + 3;
     return fg;
@@ -40,24 +46,24 @@ Foreground FindForeground(const cv::Mat& image)
 
 // How sharply the rows of the projection at this angle separate: the sum of squared row counts
 // peaks when text lines lie along the projection.
-double ProfileEnergy(const Foreground& fg, double degrees)
+double ProfileEnergy(const std::vector<cv::Point2f>& points, int bins, double degrees)
 {
     const float s = static_cast<float>(std::sin(degrees * kPi / 180));
     const float c = static_cast<float>(std::cos(degrees * kPi / 180));
-    const float offset = fg.bins / 2.0f + 0.5f;
-    std::vector<int> hist(static_cast<size_t>(fg.bins), 0);
-    for (const cv::Point2f& p : fg.points) ++hist[static_cast<size_t>(p.y * c - p.x * s + offset)];
+    const float offset = bins / 2.0f + 0.5f;
+    std::vector<int> hist(static_cast<size_t>(bins), 0);
+    for (const cv::Point2f& p : points) ++hist[static_cast<size_t>(p.y * c - p.x * s + offset)];
     double energy = 0;
     for (const int n : hist) energy += double(n) * n;
     return energy;
 }
 
 // The best of count angles from first in steps of step; ties go to the angle nearest 0.
-double BestAngle(const Foreground& fg, double first, double step, int count)
+double BestAngle(const std::vector<cv::Point2f>& points, int bins, double first, double step, int count)
 {
     std::vector<double> energy(static_cast<size_t>(count));
     cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i) energy[size_t(i)] = ProfileEnergy(fg, first + i * step);
+        for (int i = range.start; i < range.end; ++i) energy[size_t(i)] = ProfileEnergy(points, bins, first + i * step);
     });
     int best = 0;
     for (int i = 1; i < count; ++i) {
@@ -75,8 +81,8 @@ std::optional<double> FindSkew(const cv::Mat& image)
 {
     const Foreground fg = FindForeground(image);
     if (fg.points.empty()) return std::nullopt;
-    const double coarse = BestAngle(fg, -45.0, 1.0, 91);
-    const double fine = BestAngle(fg, coarse - 1.0, 0.1, 21);
+    const double coarse = BestAngle(fg.sparse.empty() ? fg.points : fg.sparse, fg.bins, -45.0, 1.0, 91);
+    const double fine = BestAngle(fg.points, fg.bins, coarse - 1.0, 0.1, 21);
     return std::round(fine * 10) / 10;
 }
 

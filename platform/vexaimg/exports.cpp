@@ -43,6 +43,7 @@ bool Inside(const cv::Mat& m, int x, int y) { return x >= 0 && y >= 0 && x < m.c
 
 VEXAIMG_EXPORT std::int32_t LoadFile(const char* path)
 {
+    if (!path || !*path) return 0;
     return Guarded<std::int32_t>(0, [&] { return vexaimg::Store(vexaimg::ReadImageFile(Text(path))); });
 }
 

@@ -85,6 +85,9 @@ quint32 BigEndian32(const QByteArray& b, int at)
 
 class ImageConverterTest : public ProgramDirTest {
 protected:
+    // The tests count the files of the program directory: start it empty.
+    ImageConverterTest() { notFirstRun_ = false; }
+
     // The source is named like the save's temporary file: no picture extension.
     QString Source(const QByteArray& bytes)
     {

@@ -47,7 +47,7 @@ TEST_F(IniStoreTest, MissingFileSectionOrKeyGivesFallback)
 
 TEST_F(IniStoreTest, RefusesLineBreaksAndNul)
 {
-    const QString path = File("boot.ini");
+    const QString path = File("other.ini");
     const QString bad[] = {QStringLiteral("a\rb"), QStringLiteral("a\nb"), QString(QChar(0))};
     for (const QString& b : bad) {
         EXPECT_FALSE(WriteIniValue(path, "s", "k", b));

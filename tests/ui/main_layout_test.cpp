@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{1000, 800, {304, 104, 696, 696}, {982, 129, 18, 653}, {329, 782, 653, 18}, {982, 782, 18, 18}, {364, 348}},
         // Halves truncate: 364.5 and 348.5.
         LayoutCase{1001, 801, {304, 104, 697, 697}, {983, 129, 18, 654}, {329, 783, 654, 18}, {983, 783, 18, 18}, {364, 348}},
-        LayoutCase{1080, 885, {304, 104, 776, 781}, {1062, 129, 18, 738}, {329, 867, 733, 18}, {1062, 867, 18, 18}, {404, 390}}));
+        LayoutCase{1200, 900, {304, 104, 896, 796}, {1182, 129, 18, 753}, {329, 882, 853, 18}, {1182, 882, 18, 18}, {464, 398}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+    });
 
 TEST_F(MainWindowTest, AVerySmallWindowKeepsEverySizePositive)
 {

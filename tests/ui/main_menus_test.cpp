@@ -29,24 +29,24 @@ TEST_F(MainWindowTest, TheMenuBarHoldsItsThreeMenusWithTheirItems)
     EXPECT_EQ(Items(ui.选项), QStringList({"色差值", "普通扫描自动保存[x]", "-", "提示界面[x]", "-", "输稿器模式1[x]",
                                             "输稿器模式2[x]", "-", "共享扫描仪[x]", "设置共享设备", "搜索共享扫描仪[x]"}));
     EXPECT_EQ(Items(ui.关于), QStringList({"声明", "-", "更新"}));
-    for (const QMenu* menu : {ui.菜单, ui.选项, ui.关于, ui.分割菜单}) {
-        EXPECT_TRUE(Ticked(menu).isEmpty() || menu == ui.分割菜单);
+    // With no boot.ini, start-up ticks feeder mode 1 alone.
+    EXPECT_TRUE(Ticked(ui.菜单).isEmpty());
+    EXPECT_EQ(Ticked(ui.选项), QList<QAction*>({ui.输稿器模式1}));
+    EXPECT_TRUE(Ticked(ui.关于).isEmpty());
+    for (const QMenu* menu : {ui.菜单, ui.选项, ui.关于, ui.分割菜单})
         for (const QAction* action : menu->actions()) EXPECT_TRUE(action->shortcut().isEmpty());
-    }
 }
 
 TEST_F(MainWindowTest, SelectingASwitchLeavesItsTickToItsHandler)
 {
+    // Each bound switch handler toggles the tick itself: one selection, one flip.
     const MainControls& ui = MainUi();
-    ui.调试->trigger();
-    EXPECT_FALSE(ui.调试->isChecked());
-
-    // A handler that toggles, as the switch handlers do, toggles exactly once.
-    QObject::connect(ui.共享扫描仪, &QAction::triggered, [&] { ui.共享扫描仪->setChecked(!ui.共享扫描仪->isChecked()); });
-    ui.共享扫描仪->trigger();
-    EXPECT_TRUE(ui.共享扫描仪->isChecked());
-    ui.共享扫描仪->trigger();
-    EXPECT_FALSE(ui.共享扫描仪->isChecked());
+    for (QAction* item : {ui.调试, ui.提示界面, ui.共享扫描仪}) {
+        item->trigger();
+        EXPECT_TRUE(item->isChecked()) << item->text().toStdString();
+        item->trigger();
+        EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, TheSplitMenuNeverShowsInTheMenuBarAndKeepsOneTick)

@@ -102,7 +102,9 @@ TEST_F(MainWindowTest, TheSplitSaveArrowRaisesTheDropDownAndTheButtonItsClick)
     Click(button, QPoint(button->width() - 3, button->height() / 2));
     EXPECT_EQ(dropped, QList<int>({6}));
     EXPECT_TRUE(clicked.isEmpty());
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);  // the arrow shows no menu of its own
+    // The arrow shows no menu of its own; its handler pops up 分割菜单.
+    EXPECT_EQ(QApplication::activePopupWidget(), ui.分割菜单);
+    ui.分割菜单->close();
 
     Click(button, QPoint(button->width() / 3, button->height() / 2));
     EXPECT_EQ(clicked, QList<int>({6}));

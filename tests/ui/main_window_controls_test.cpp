@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 #include "platform/colour_picker.h"
+#include "platform/scanner.h"
 
 #include <QMovie>
 #include <QValidator>
@@ -31,10 +32,10 @@ const ControlCase kControls[] = {
     {"图片框2", "QLabel", "client", std::nullopt, false},
     {"图片框3", "QLabel", "client", std::nullopt, false},
     {"遮挡", "QLabel", "图片框1", QRect(0, 0, 24, 24)},
-    {"画板x", "Canvas", "图片框1", std::nullopt},
+    {"画板x", "Canvas", "图片框1", std::nullopt, false},  // the drawn ruler shows in 图片框x
     {"图片框x", "QLabel", "图片框1", std::nullopt},
     {"标尺x", "QLabel", "图片框x", QRect(-1, 14, 1, 10)},
-    {"画板y", "Canvas", "图片框1", std::nullopt},
+    {"画板y", "Canvas", "图片框1", std::nullopt, false},  // and in 图片框y
     {"图片框y", "QLabel", "图片框1", std::nullopt},
     {"标尺y", "QLabel", "图片框y", QRect(14, -1, 10, 1)},
     {"画板1", "Canvas", "图片框1", QRect(-16, 24, 575, 751)},
@@ -95,7 +96,9 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindParentBoxAndVisibility)
         ASSERT_NE(control->parent(), nullptr);
         EXPECT_EQ(control->parent()->objectName(), QString::fromUtf8(c.parent));
         if (auto* widget = qobject_cast<QWidget*>(control)) {
-            if (c.box) EXPECT_EQ(widget->geometry(), *c.box);
+            if (c.box) {
+                EXPECT_EQ(widget->geometry(), *c.box);
+            }
             EXPECT_EQ(widget->isVisibleTo(widget->parentWidget()), c.visible);
         }
     }
@@ -109,16 +112,19 @@ TEST_F(MainWindowTest, TheStructHoldsTheControlsFoundByName)
     EXPECT_EQ(window_->findChild<QObject*>(QStringLiteral("画板1")), ui.画板1);
     EXPECT_EQ(window_->findChild<QObject*>(QStringLiteral("颜色选择器1")), ui.颜色选择器1);
     EXPECT_EQ(window_->findChild<QObject*>(QStringLiteral("服务器1")), ui.服务器1);
-    EXPECT_EQ(ui.数码设备1, nullptr);  // made by the scanner code
-    EXPECT_EQ(ui.打印机1, nullptr);
+    // The scan bindings make the two units.
+    EXPECT_EQ(window_->findChild<ScannerDevice*>(QStringLiteral("数码设备1")), ui.数码设备1);
+    EXPECT_NE(ui.打印机1, nullptr);
 }
 
 TEST_F(MainWindowTest, TheWindowStartsWithItsTitlePositionAndOuterSize)
 {
-    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Pelora V4.0"));
+    // Start-up has already set the title and the height by the screen.
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Pelora V4.0 共享未启动"));
     window_->show();
     QApplication::processEvents();
-    EXPECT_EQ(window_->frameGeometry(), QRect(50, 50, 1080, 905));
+    EXPECT_EQ(window_->frameGeometry().topLeft(), QPoint(50, 50));
+    EXPECT_EQ(window_->frameGeometry().width(), 1080);
 }
 
 TEST_F(MainWindowTest, ControlsStartWithTheirCaptionsItemsAndLimits)
@@ -141,7 +147,7 @@ TEST_F(MainWindowTest, ControlsStartWithTheirCaptionsItemsAndLimits)
     EXPECT_EQ(ui.组合框4->currentText(), QStringLiteral("A4尺寸"));
     for (QComboBox* combo : {ui.组合框1, ui.组合框2, ui.组合框3, ui.组合框4}) EXPECT_FALSE(combo->isEditable());
 
-    EXPECT_EQ(ui.编辑框1->text(), QStringLiteral("96"));
+    EXPECT_EQ(ui.编辑框1->text(), QString());  // start-up replaced the designed "96" by the stored value
     QString typed = QStringLiteral("12a");
     int cursor = 0;
     EXPECT_EQ(ui.编辑框1->validator()->validate(typed, cursor), QValidator::Invalid);
@@ -187,6 +193,7 @@ TEST_F(MainWindowTest, BothBusyPanelsPlayOneLoopingAnimation)
     EXPECT_EQ(ui.图片框5->movie(), ui.忙碌动画);
     EXPECT_TRUE(ui.忙碌动画->isValid());
     EXPECT_EQ(ui.忙碌动画->frameCount(), 12);
+    EXPECT_EQ(ui.忙碌动画->loopCount(), -1);  // loops without end
     EXPECT_EQ(ui.忙碌动画->state(), QMovie::Running);
     EXPECT_EQ(ui.忙碌动画->scaledSize(), QSize(108, 108));
 }
@@ -219,7 +226,9 @@ TEST_F(MainWindowTest, DisablingTheWholeWindowLeavesDialogsAlone)
     EXPECT_TRUE(window_->menuBar()->isEnabled());
 }
 
-TEST(MainWindowLifetimeTest, CreatesAndDestroysCleanlyTwice)
+using MainWindowLifetimeTest = ProgramDirTest;
+
+TEST_F(MainWindowLifetimeTest, CreatesAndDestroysCleanlyTwice)
 {
     for (int round = 0; round < 2; ++round) {
         std::unique_ptr<QMainWindow> window = CreateMainWindow();

@@ -1,0 +1,20 @@
+#pragma once
+// The settings store: section "设置" of boot.ini in the program directory. No cache: every read
+// goes to the file and every write reaches it at once.
+#include <QString>
+
+// The stored text; empty when the file, the section or the key is missing.
+QString ReadSetting(const QString& key);
+// The stored text, or fallback when the key is missing.
+QString ReadSetting(const QString& key, const QString& fallback);
+// Writes at once; false when the value was refused (CR, LF, NUL) or the file could not be written.
+bool WriteSetting(const QString& key, const QString& value);
+// A switch is on only when stored as "1".
+bool SettingIsOn(const QString& key);
+
+// The integer of a stored text: its leading digits after blanks and an optional sign
+// ("300dpi" gives 300, "abc" gives 0), clamped to the int range.
+int LeadingInt(const QString& text);
+
+// The key the share messages are enciphered with: setting "共享密钥", or the built-in key.
+QString ShareKey();

@@ -1,0 +1,43 @@
+#include "scan/device_list.h"
+
+#include "platform/ini_store.h"
+#include "platform/paths.h"
+#include "platform/scanner.h"
+#include "ui/main_ui.h"
+
+namespace {
+const QString kSettingsSection = QStringLiteral("设置");
+const QString kDefaultDeviceKey = QStringLiteral("默认机器");
+}  // namespace
+
+void RefreshTwainSourceList()
+{
+    MainControls& ui = MainUi();
+    ScannerDevice& device = *ui.数码设备1;
+    device.RefreshSources();
+    ui.组合框1->clear();
+    const QString wanted = ReadIniValue(ProgramFile(QStringLiteral("boot.ini")), kSettingsSection, kDefaultDeviceKey);
+    int chosen = -1;
+    const int n = device.SourceCount();
+    for (int i = 0; i < n; ++i) {
+        device.SetCurrentSource(i);
+        ui.组合框1->addItem(device.CurrentSourceName(), i);
+        // The last of several equal names wins.
+        if (device.CurrentSourceName() == wanted) chosen = i;
+    }
+    // addItem already makes the first entry current; only a match moves it.
+    if (chosen >= 0) ui.组合框1->setCurrentIndex(chosen);
+}
+
+void OnRefreshDevicesButtonClick()
+{
+    RefreshTwainSourceList();
+    // Shared scanners found on the LAN are appended here, and an empty list then runs the
+    // device detection report; both come with their own features.
+}
+
+void OnMainDeviceComboSelected()
+{
+    WriteIniValue(ProgramFile(QStringLiteral("boot.ini")), kSettingsSection, kDefaultDeviceKey,
+                  MainUi().组合框1->currentText());
+}

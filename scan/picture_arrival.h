@@ -1,0 +1,7 @@
+#pragma once
+#include <QByteArray>
+
+// The scanner unit's "image acquired" event: picture bytes of a local scan.
+void OnTwainImageAcquired(const QByteArray& picture, int width, int height);
+// A picture downloaded from a sharing machine.
+void OnRemotePictureReceived(const QByteArray& picture, int width, int height);

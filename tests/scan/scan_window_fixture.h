@@ -1,0 +1,64 @@
+#pragma once
+// A shown main window over fresh globals, for the scan handlers.
+#include "app/globals.h"
+#include "platform/bmp_codec.h"
+#include "platform/canvas.h"
+#include "test_support.h"
+#include "ui/main_ui.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QImage>
+
+class ScanWindowTest : public ProgramDirTest {
+protected:
+    void SetUp() override
+    {
+        ProgramDirTest::SetUp();
+        InitGlobals();
+        ServingRemoteScan = SecondSlotPending = IdCopyFirstSide = IdCopySecondSide = 0;
+        CopyModeBase = CopyPrintPending = IdCopyNoPrint = PicturePending = QuietSave = 0;
+        ColourTolerance = 20;
+        CurrentPicture.clear();
+        window_ = CreateMainWindow();
+        window_->show();
+        QApplication::processEvents();
+        // Start-up fills these from the settings; make sure they hold what the scan reads.
+        if (PaperTable->isEmpty()) *PaperTable = {{210, 297}, {297, 420}};
+        if (ui().组合框2->count() == 0) {
+            ui().组合框2->addItem(QStringLiteral("彩色"), 2);
+            ui().组合框2->addItem(QStringLiteral("灰度"), 1);
+            ui().组合框2->addItem(QStringLiteral("黑白"), 0);
+        }
+    }
+    void TearDown() override
+    {
+        DestroyMainWindow(std::move(window_));
+        ReleaseGlobals();
+        ProgramDirTest::TearDown();
+    }
+
+    static MainControls& ui() { return MainUi(); }
+    static Canvas& canvas() { return *MainUi().画板1; }
+
+    // Messages shown so far, in order.
+    static QStringList Messages()
+    {
+        QStringList texts;
+        for (const DialogCall& c : RecordedDialogs())
+            if (c.kind == DialogCall::Message) texts << c.text;
+        return texts;
+    }
+
+    std::unique_ptr<QMainWindow> window_;
+};
+
+// A w x h picture of one colour (QRgb), with an optional different top-left pixel.
+inline QImage Solid(int w, int h, QRgb colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+inline QByteArray Bytes(const QImage& img) { return EncodeBmp24(img); }
+inline QRgb PixelOf(const QByteArray& picture, int x, int y) { return DecodeBmp(picture).pixel(x, y) & 0xFFFFFF; }
