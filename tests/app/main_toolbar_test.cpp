@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "picture/saving.h"
 #include "platform/bmp_codec.h"
+#include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "platform/shell.h"
 #include "ui/main_window_fixture.h"
@@ -240,4 +241,18 @@ TEST_F(MainToolbarTest, NormalScanWithAutoSaveThroughTheVirtualScanner)
     EXPECT_EQ(Dialogs().last(), QStringLiteral("文件保存成功,文件名为 ") + saved[0] + QStringLiteral(" /0"));
     EXPECT_EQ(PicturePending, 0);
     EXPECT_EQ(QuietSave, 0);
+}
+
+TEST_F(MainToolbarTest, DebugLogGetsOneLinePerScanModePressWithADevice)
+{
+    MainUi().调试->trigger();
+    ASSERT_TRUE(MainUi().调试->isChecked());
+    for (int position = 0; position <= 15; ++position) Press(position);  // no device: nothing logged
+    ChooseDevice();
+    for (int position = 0; position <= 15; ++position) Press(position);
+    QStringList events;
+    for (const QString& line : FromGbk(ReadFileBytes(File("ts.log"))).split("\r\n", Qt::SkipEmptyParts))
+        events.append(line.mid(19));
+    EXPECT_EQ(events, QStringList({"   操作按键 【 0 】", "   操作按键 【 1 】", "   操作按键 【 2 】",
+                                   "   操作按键 【 4 】", "   操作按键 【 5 】"}));
 }
