@@ -46,6 +46,7 @@ protected:
         ProgramDirTest::SetUp();
         InitGlobals();
         window_ = CreateMainWindow();
+        ClearRecordedDialogs();  // the first-run offer and texts of the start-up
         window_->show();
         QApplication::processEvents();
     }

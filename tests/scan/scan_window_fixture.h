@@ -18,9 +18,10 @@ protected:
         InitGlobals();
         ServingRemoteScan = SecondSlotPending = IdCopyFirstSide = IdCopySecondSide = 0;
         CopyModeBase = CopyPrintPending = IdCopyNoPrint = PicturePending = QuietSave = 0;
-        ColourTolerance = 20;
         CurrentPicture.clear();
         window_ = CreateMainWindow();
+        ClearRecordedDialogs();  // the first-run offer and texts of the start-up
+        ColourTolerance = 20;    // start-up loads 0 from the empty boot.ini
         window_->show();
         QApplication::processEvents();
         // Start-up fills these from the settings; make sure they hold what the scan reads.

@@ -13,6 +13,7 @@ protected:
     {
         ProgramDirTest::SetUp();
         window_ = CreateMainWindow();
+        ClearRecordedDialogs();  // the first-run offer and texts of the start-up
     }
     void TearDown() override
     {
