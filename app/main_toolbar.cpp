@@ -2,10 +2,9 @@
 
 #include "app/debug_log.h"
 #include "app/globals.h"
+#include "app/settings_store.h"
 #include "picture/saving.h"
 #include "platform/dialogs.h"
-#include "platform/ini_store.h"
-#include "platform/paths.h"
 #include "platform/shell.h"
 #include "scan/scan_start.h"
 #include "ui/main_ui.h"
@@ -15,8 +14,7 @@ namespace {
 // Opens one of the maker's pages; their addresses are settings, empty until set.
 void OpenMakerPage(const char* settingKey)
 {
-    const QString address = ReadIniValue(ProgramFile(QStringLiteral("boot.ini")), QStringLiteral("设置"),
-                                         QString::fromUtf8(settingKey));
+    const QString address = ReadSetting(QString::fromUtf8(settingKey));
     if (address.isEmpty()) {
         ShowMessage(QStringLiteral("未设置网址"), MbInfo);
         return;

@@ -6,7 +6,6 @@
 #include "platform/image_converter.h"
 #include "platform/paths.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,8 +18,10 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -78,165 +79,157 @@ void WriteAll(const QString& path, const unsigned char* data, size_t size)
     std::fclose(f);
 }
 
+// One save of the page, as each contender does it. Each removes its earlier output first, so
+// every run creates a new file as a real save does.
+using Operation = std::function<bool()>;
+
 // Reference: read the BMP, tjCompress2 straight from its bottom-up BGR rows, write the file.
-void ReferenceJpeg(benchmark::State& state)
+bool ReferenceJpeg(int quality)
 {
-    const int quality = int(state.range(0));
+    QFile::remove(Out("reference.jpg"));
+    const QByteArray file = ReadAll(g_source);
+    BmpInfo info;
+    if (!ReadBmpInfo(file, &info)) return false;
     tjhandle tj = tjInitCompress();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(Out("reference.jpg"));
-        state.ResumeTiming();
-        const QByteArray file = ReadAll(g_source);
-        BmpInfo info;
-        ReadBmpInfo(file, &info);
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        tjCompress2(tj, reinterpret_cast<const unsigned char*>(file.constData()) + info.dataOffset,
-                    info.width, int(info.rowBytes), info.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
-                    quality, TJFLAG_BOTTOMUP);
-        WriteAll(Out("reference.jpg"), jpeg, size);
-        tjFree(jpeg);
-    }
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, reinterpret_cast<const unsigned char*>(file.constData()) + info.dataOffset,
+                               info.width, int(info.rowBytes), info.height, TJPF_BGR, &jpeg, &size,
+                               TJSAMP_420, quality, TJFLAG_BOTTOMUP);
     tjDestroy(tj);
+    if (rc == 0) WriteAll(Out("reference.jpg"), jpeg, size);
+    tjFree(jpeg);
+    return rc == 0;
 }
 
 // Reference: read the BMP, libpng at the converter's level and row filter.
-void ReferencePng(benchmark::State& state)
+bool ReferencePng()
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(Out("reference.png"));
-        state.ResumeTiming();
-        const QByteArray file = ReadAll(g_source);
-        BmpInfo info;
-        ReadBmpInfo(file, &info);
-        const auto* base = reinterpret_cast<const unsigned char*>(file.constData()) + info.dataOffset;
-        std::vector<png_bytep> rows(size_t(info.height));
-        for (int y = 0; y < info.height; ++y)
-            rows[size_t(y)] = const_cast<png_bytep>(base + size_t(info.height - 1 - y) * info.rowBytes);
-        FILE* f = std::fopen(QFile::encodeName(Out("reference.png")).constData(), "wb");
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop pinfo = png_create_info_struct(png);
-        png_init_io(png, f);
-        png_set_compression_level(png, kPngCompressionLevel);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilter);
-        png_set_IHDR(png, pinfo, info.width, info.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, pinfo);
-        png_set_bgr(png);
-        png_write_image(png, rows.data());
-        png_write_end(png, pinfo);
-        png_destroy_write_struct(&png, &pinfo);
-        std::fclose(f);
-    }
+    QFile::remove(Out("reference.png"));
+    const QByteArray file = ReadAll(g_source);
+    BmpInfo info;
+    if (!ReadBmpInfo(file, &info)) return false;
+    const auto* base = reinterpret_cast<const unsigned char*>(file.constData()) + info.dataOffset;
+    std::vector<png_bytep> rows(size_t(info.height));
+    for (int y = 0; y < info.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(base + size_t(info.height - 1 - y) * info.rowBytes);
+    FILE* f = std::fopen(QFile::encodeName(Out("reference.png")).constData(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pinfo = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_compression_level(png, kPngCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilter);
+    png_set_IHDR(png, pinfo, info.width, info.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, pinfo);
+    png_set_bgr(png);
+    png_write_image(png, rows.data());
+    png_write_end(png, pinfo);
+    png_destroy_write_struct(&png, &pinfo);
+    std::fclose(f);
+    return true;
 }
 
-void ConverterJpeg(benchmark::State& state)
+bool ConverterJpeg(int quality)
 {
-    const int quality = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(Out("converter.jpg"));
-        state.ResumeTiming();
-        if (ConvertBmpToJpeg(g_source, Out("converter.jpg"), quality) != kConvertOk)
-            state.SkipWithError("conversion failed");
-    }
+    QFile::remove(Out("converter.jpg"));
+    return ConvertBmpToJpeg(g_source, Out("converter.jpg"), quality) == kConvertOk;
 }
 
-void ConverterPng(benchmark::State& state)
+bool ConverterPng()
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(Out("converter.png"));
-        state.ResumeTiming();
-        if (ConvertBmpToPng24(g_source, Out("converter.png")) != kConvertOk)
-            state.SkipWithError("conversion failed");
-    }
+    QFile::remove(Out("converter.png"));
+    return ConvertBmpToPng24(g_source, Out("converter.png")) == kConvertOk;
 }
 
 // The whole save: picture bytes to "photo.tem", converted into the save folder.
-void WholeSave(benchmark::State& state)
+bool WholeSave(int format, int quality)
 {
-    const int format = int(state.range(0));
-    const int quality = int(state.range(1));
     const QString folder = g_dir->filePath(QStringLiteral("saved"));
     QDir().mkpath(folder);
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + '/' + f);
-        state.ResumeTiming();
-        const SaveOutcome o = SavePictureToFolder(g_page, folder, format, quality,
-                                                  NameMoment::BeforeTempWrite);
-        if (o.result != kConvertOk) state.SkipWithError("save failed");
-    }
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + '/' + f);
+    return SavePictureToFolder(g_page, folder, format, quality, NameMoment::BeforeTempWrite).result == kConvertOk;
 }
 
 // QImageWriter on the same file, for the choice of encoder.
-void QtWriter(benchmark::State& state)
+bool QtWriter(bool jpeg, int quality)
 {
-    const bool jpeg = state.range(0) != 0;
-    const int quality = int(state.range(1));
+    const QString out = Out(jpeg ? "qt.jpg" : "qt.png");
+    QFile::remove(out);
+    const QImage img = QImageReader(g_source, "bmp").read();
+    QImageWriter writer(out, jpeg ? "jpg" : "png");
+    if (jpeg)
+        writer.setQuality(quality);
+    else
+        writer.setCompression(kPngCompressionLevel * 100 / 9 + 1);  // Qt scales zlib 0..9 to 0..100
+    return writer.write(img);
+}
+
+double Seconds(const Operation& op, bool* ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    *ok = op() && *ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a contender and the reference alternately, in alternating order, and reports the ratio
+// of their summed times: the load of a shared machine drifts, and this way it hits both alike.
+void Paired(benchmark::State& state, Operation ours, Operation reference)
+{
+    double oursTotal = 0, referenceTotal = 0;
+    bool ok = true, oursFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(Out(jpeg ? "qt.jpg" : "qt.png"));
-        state.ResumeTiming();
-        QImageReader reader(g_source, "bmp");
-        const QImage img = reader.read();
-        QImageWriter writer(Out(jpeg ? "qt.jpg" : "qt.png"), jpeg ? "jpg" : "png");
-        if (jpeg) writer.setQuality(quality);
-        else writer.setCompression(kPngCompressionLevel * 100 / 9 + 1);  // Qt scales zlib 0..9 to 0..100
-        if (!writer.write(img)) state.SkipWithError("QImageWriter failed");
+        if (oursFirst) {
+            oursTotal += Seconds(ours, &ok);
+            referenceTotal += Seconds(reference, &ok);
+        } else {
+            referenceTotal += Seconds(reference, &ok);
+            oursTotal += Seconds(ours, &ok);
+        }
+        oursFirst = !oursFirst;
     }
+    if (!ok) state.SkipWithError("a save failed");
+    state.counters["ratio"] = oursTotal / referenceTotal;
+    state.counters["ours_ms"] = 1000 * oursTotal / double(state.iterations());
+    state.counters["reference_ms"] = 1000 * referenceTotal / double(state.iterations());
 }
 
-// Other work on the machine makes single runs noisy: the medians of five repetitions, run in
-// random interleaved order, count.
-void Settings(benchmark::internal::Benchmark* b)
+struct Pair {
+    std::string name;
+    Operation ours, reference;
+    double limit;  // 0: for comparison only
+};
+
+std::vector<Pair> Pairs()
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+    std::vector<Pair> pairs;
+    for (int q : {80, 100}) {
+        const std::string tag = "jpeg" + std::to_string(q);
+        const Operation reference = [q] { return ReferenceJpeg(q); };
+        pairs.push_back({tag + "/converter", [q] { return ConverterJpeg(q); }, reference, 1.1});
+        pairs.push_back({tag + "/save", [q] { return WholeSave(0, q); }, reference, 1.4});
+        pairs.push_back({tag + "/qimagewriter", [q] { return QtWriter(true, q); }, reference, 0});
+    }
+    pairs.push_back({"png/converter", ConverterPng, ReferencePng, 1.1});
+    pairs.push_back({"png/save", [] { return WholeSave(2, 0); }, ReferencePng, 1.4});
+    pairs.push_back({"png/qimagewriter", [] { return QtWriter(false, 0); }, ReferencePng, 0});
+    return pairs;
 }
 
-BENCHMARK(ReferenceJpeg)->Name("jpeg/reference")->Arg(80)->Arg(100)->Apply(Settings);
-BENCHMARK(ConverterJpeg)->Name("jpeg/converter")->Arg(80)->Arg(100)->Apply(Settings);
-BENCHMARK(WholeSave)->Name("jpeg/save")->Args({0, 80})->Args({0, 100})->Apply(Settings);
-BENCHMARK(QtWriter)->Name("jpeg/qimagewriter")->Args({1, 80})->Args({1, 100})->Apply(Settings);
-BENCHMARK(ReferencePng)->Name("png/reference")->Apply(Settings);
-BENCHMARK(ConverterPng)->Name("png/converter")->Apply(Settings);
-BENCHMARK(WholeSave)->Name("png/save")->Args({2, 0})->Apply(Settings);
-BENCHMARK(QtWriter)->Name("png/qimagewriter")->Args({0, 0})->Apply(Settings);
-
-// Collects the real time of every run so the ratios can be printed at the end.
+// Keeps the median ratio of every pair.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-            {
-                const std::string key =
-                    r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-                times[key] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
+                const auto c = r.counters.find("ratio");
+                if (c != r.counters.end()) ratios[r.run_name.function_name] = c->second.value;
             }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, std::pair<double, double>> times;  // real, CPU
+    std::map<std::string, double> ratios;
 };
-
-// limit 0: shown for comparison only.
-void PrintRatio(const RatioReporter& rep, const std::string& ours, const std::string& reference,
-                double limit)
-{
-    const auto a = rep.times.find(ours), b = rep.times.find(reference);
-    if (a == rep.times.end() || b == rep.times.end()) return;
-    const double real = a->second.first / b->second.first;
-    const double cpu = a->second.second / b->second.second;
-    std::printf("%-24s / %-20s real %.3f  cpu %.3f", ours.c_str(), reference.c_str(), real, cpu);
-    if (limit == 0)
-        std::printf("  (for comparison)\n");
-    else
-        std::printf("  limit %.1f %s\n", limit, real <= limit ? "ok" : "TOO SLOW");
-}
 
 }  // namespace
 
@@ -255,18 +248,26 @@ int main(int argc, char** argv)
     args.insert(args.begin() + 1, interleave);  // later arguments may still turn it off
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
+    const std::vector<Pair> pairs = Pairs();
+    for (const Pair& p : pairs)
+        benchmark::RegisterBenchmark(p.name.c_str(), Paired, p.ours, p.reference)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nRatios of the medians:\n");
-    for (const char* q : {"80", "100"}) {
-        const std::string ref = std::string("jpeg/reference/") + q;
-        PrintRatio(rep, std::string("jpeg/converter/") + q, ref, 1.1);
-        PrintRatio(rep, std::string("jpeg/save/0/") + q, ref, 1.4);
-        PrintRatio(rep, std::string("jpeg/qimagewriter/1/") + q, ref, 0);
+    std::printf("\nMedian ratios, ours / reference (reference: libjpeg-turbo tjCompress2 or libpng, "
+                "reading the BMP and writing the file):\n");
+    for (const Pair& p : pairs) {
+        const auto r = rep.ratios.find(p.name);
+        if (r == rep.ratios.end()) continue;
+        if (p.limit == 0)
+            std::printf("  %-20s %.3f  (for comparison)\n", p.name.c_str(), r->second);
+        else
+            std::printf("  %-20s %.3f  limit %.1f  %s\n", p.name.c_str(), r->second, p.limit,
+                        r->second <= p.limit ? "ok" : "TOO SLOW");
     }
-    PrintRatio(rep, "png/converter", "png/reference", 1.1);
-    PrintRatio(rep, "png/save/2/0", "png/reference", 1.4);
-    PrintRatio(rep, "png/qimagewriter/0/0", "png/reference", 0);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 #pragma GCC diagnostic pop
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -66,15 +67,25 @@ Inputs& Shared()
     return inputs;
 }
 
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Puts the original pixels back into buffers allocated once, so that neither allocation nor
+// release of a page lands in the timed part.
+void Restore(QImage& scan, QImage& page)
+{
+    std::memcpy(scan.bits(), Shared().scan.constBits(), static_cast<size_t>(scan.sizeInBytes()));
+    std::memcpy(page.bits(), Shared().page.constBits(), static_cast<size_t>(page.sizeInBytes()));
+}
+
 void BM_SnapAndCompose(benchmark::State& state)
 {
     QLabel percent;
     QWidget panel;
+    QImage scan = Shared().scan.copy(), page = Shared().page.copy();
     for (auto _ : state) {
-        state.PauseTiming();
-        QImage scan = Shared().scan.copy();
-        QImage page = Shared().page.copy();
-        state.ResumeTiming();
+        Restore(scan, page);
+        const auto start = Clock::now();
         {
             SnapProgressDisplay display(&percent, &panel);
             SnapImageColours(scan, kWhite, kTolerance,
@@ -82,6 +93,7 @@ void BM_SnapAndCompose(benchmark::State& state)
         }
         ComposeTransparent(page, scan, 0xFFFFFFFFu);
         benchmark::DoNotOptimize(page.constBits());
+        state.SetIterationTime(Seconds(start));
     }
 }
 
@@ -91,13 +103,12 @@ void BM_OpenCvReference(benchmark::State& state)
     const cv::Scalar white(255, 255, 255, 255);
     cv::Mat diff, sum, mask, keep;
     std::vector<cv::Mat> channels;
+    QImage scanImage = Shared().scan.copy(), pageImage = Shared().page.copy();
+    cv::Mat scan(kHeight, kWidth, CV_8UC4, scanImage.bits(), scanImage.bytesPerLine());
+    cv::Mat page(kHeight, kWidth, CV_8UC4, pageImage.bits(), pageImage.bytesPerLine());
     for (auto _ : state) {
-        state.PauseTiming();
-        QImage scanImage = Shared().scan.copy();
-        QImage pageImage = Shared().page.copy();
-        cv::Mat scan(kHeight, kWidth, CV_8UC4, scanImage.bits(), scanImage.bytesPerLine());
-        cv::Mat page(kHeight, kWidth, CV_8UC4, pageImage.bits(), pageImage.bytesPerLine());
-        state.ResumeTiming();
+        Restore(scanImage, pageImage);
+        const auto start = Clock::now();
         cv::absdiff(scan, white, diff);
         cv::split(diff, channels);
         cv::add(channels[0], channels[1], sum, cv::noArray(), CV_16U);
@@ -107,6 +118,7 @@ void BM_OpenCvReference(benchmark::State& state)
         cv::bitwise_not(mask, keep);
         scan.copyTo(page, keep);
         benchmark::DoNotOptimize(page.data);
+        state.SetIterationTime(Seconds(start));
     }
 }
 
@@ -115,14 +127,16 @@ void BM_MemcpyPage(benchmark::State& state)
     const QImage& src = Shared().scan;
     QImage dst(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
+        const auto start = Clock::now();
         std::memcpy(dst.bits(), src.constBits(), static_cast<size_t>(src.sizeInBytes()));
         benchmark::DoNotOptimize(dst.constBits());
+        state.SetIterationTime(Seconds(start));
     }
 }
 
-BENCHMARK(BM_SnapAndCompose)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCvReference)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SnapAndCompose)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenCvReference)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Keeps each run's time per iteration so main can print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -147,9 +161,9 @@ int main(int argc, char** argv)
     Shared();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.seconds["BM_SnapAndCompose/real_time"];
-    const double ref = reporter.seconds["BM_OpenCvReference/real_time"];
-    const double copy = reporter.seconds["BM_MemcpyPage/real_time"];
+    const double ours = reporter.seconds["BM_SnapAndCompose/manual_time"];
+    const double ref = reporter.seconds["BM_OpenCvReference/manual_time"];
+    const double copy = reporter.seconds["BM_MemcpyPage/manual_time"];
     if (ours > 0 && ref > 0 && copy > 0) {
         std::cout << "snapping+compositing / OpenCV reference: " << ours / ref << " (goal <= 0.7)\n"
                   << "snapping+compositing / memcpy of the page: " << ours / copy << " (goal <= 6)\n";

@@ -54,9 +54,10 @@ void RotateByAngle(int angle)
         RotationBase->angle = 0.0f;
         return;
     }
+    // Recorded before events run, so a picture arriving meanwhile keeps its fresh base.
+    RotationBase->angle = total;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (page) page->DrawPicture(turned, 0, 0);
-    RotationBase->angle = total;
 }
 
 // ---- RotateBmp24Bytes ----

@@ -2,10 +2,11 @@
 
 #include "app/debug_log.h"
 #include "app/globals.h"
+#include "app/settings_keys.h"
+#include "app/settings_store.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/image_converter.h"
-#include "platform/ini_store.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/wait.h"
@@ -215,8 +216,7 @@ void OnMainAutoSaveMenuSelected()
     QAction* item = MainUi().普通扫描自动保存;
     const bool tick = !item->isChecked();
     item->setChecked(tick);
-    WriteIniValue(ProgramFile(QStringLiteral("boot.ini")), QStringLiteral("设置"),
-                  QStringLiteral("自动保存"), tick ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteSetting(SettingKey::AutoSave, tick ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void SetSaveClockForTests(std::function<QDateTime()> clock)

@@ -1,6 +1,7 @@
 #include "platform/bitmap_ops.h"
 
 #include "platform/bmp_codec.h"
+#include "platform/huge_pages.h"
 
 #include <QTransform>
 
@@ -25,7 +26,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The columns x of [0, width) with low <= start + x * step < high.
+// Narrows [*first, *end) to the columns x of [0, width) with low <= start + x * step < high.
 void SolveSpan(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int width,
                int* first, int* end)
 {
@@ -81,6 +82,16 @@ inline void Bilinear2(const quint32* a, const quint32* b, qsizetype stride, std:
 
 inline __m128i Pair(const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Pair(quint32 a, quint32 b) { return _mm_set_epi32(0, 0, int(b), int(a)); }
+
+// A new RGB32 image; large ones on huge pages.
+QImage NewImage(int w, int h)
+{
+    const std::size_t bytes = std::size_t(w) * 4 * std::size_t(h);
+    if (bytes < kHugePageMinimum) return QImage(w, h, QImage::Format_RGB32);
+    void* data = AllocateOnHugePages(bytes);
+    if (!data) return {};
+    return QImage(static_cast<uchar*>(data), w, h, qsizetype(w) * 4, QImage::Format_RGB32, std::free, data);
+}
 
 struct Turn {
     const quint32* src;
@@ -140,7 +151,8 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
 {
     if (image.isNull() || !std::isfinite(degrees)) return {};
     const double quarters = degrees / 90;
-    if (std::abs(quarters - std::round(quarters)) < 1e-9) return RotateQuarterTurns(image, int(std::fmod(std::round(quarters), 4)));
+    if (std::abs(quarters - std::round(quarters)) < 1e-9)
+        return RotateQuarterTurns(image, int(std::fmod(std::round(quarters), 4)));
 
     const QImage src = image.convertToFormat(QImage::Format_RGB32);
     const double rad = degrees * kPi / 180, c = std::cos(rad), s = std::sin(rad);
@@ -148,7 +160,7 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
     const double outW = std::ceil(w * std::abs(c) + h * std::abs(s) - 1e-6);
     const double outH = std::ceil(w * std::abs(s) + h * std::abs(c) - 1e-6);
     if (outW > kMaxBmpSide || outH > kMaxBmpSide || outW * outH > double(kMaxBmpPixels)) return {};
-    QImage out(std::max(1, int(outW)), std::max(1, int(outH)), QImage::Format_RGB32);
+    QImage out = NewImage(std::max(1, int(outW)), std::max(1, int(outH)));
     if (out.isNull()) return {};
 
     const Turn t{reinterpret_cast<const quint32*>(src.constBits()), src.bytesPerLine() / 4, w, h, fill | 0xFF000000u};
@@ -162,13 +174,14 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
             const double dy = y + 0.5 - out.height() / 2.0;
             const std::int64_t fx0 = std::llround((c * x0 + s * dy + w / 2.0 - 0.5) * kOne);
             const std::int64_t fy0 = std::llround((-s * x0 + c * dy + h / 2.0 - 0.5) * kOne);
-            int touchA = 0, touchB = ow, innerA = 0, innerB = ow;
+            // Columns whose neighbourhood touches the picture, and those whose neighbourhood lies
+            // wholly inside it (no bounds checks there).
+            int touchA = 0, touchB = ow;
             SolveSpan(fx0, stepX, -kOne, std::int64_t(w) * kOne, ow, &touchA, &touchB);
             SolveSpan(fy0, stepY, -kOne, std::int64_t(h) * kOne, ow, &touchA, &touchB);
-            innerA = touchA, innerB = touchB;
+            int innerA = touchA, innerB = touchB;
             SolveSpan(fx0, stepX, 0, std::int64_t(w - 1) * kOne, ow, &innerA, &innerB);
             SolveSpan(fy0, stepY, 0, std::int64_t(h - 1) * kOne, ow, &innerA, &innerB);
-            if (innerB <= innerA) innerA = innerB = touchB;
 
             std::fill(d, d + touchA, t.fill);
             std::int64_t fx = fx0 + touchA * stepX, fy = fy0 + touchA * stepY;

@@ -24,10 +24,30 @@ quint32 U32At(const QByteArray& b, int at)
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
 }
 
+// The source file's bytes. Mapped where the file allows it: a page read into fresh memory
+// costs more than its JPEG encoding. The source is the program's own temporary file, which
+// nothing shortens while it is converted.
+struct SourceFile {
+    QFile file;
+    QByteArray bytes;  // the mapping, or a copy when the file cannot be mapped
+};
+
+bool OpenSource(const QString& path, SourceFile* src, BmpInfo* info)
+{
+    src->file.setFileName(path);
+    if (!src->file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = src->file.size();
+    if (const uchar* mapped = size > 0 ? src->file.map(0, size) : nullptr)
+        src->bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+    else
+        src->bytes = src->file.readAll();
+    return ReadBmpInfo(src->bytes, info);
+}
+
 // The source's pixels as rows of B, G, R (and a fourth filler byte when bytesPerPixel is 4).
 // 24- and 32-bit files are used in place; palette files are decoded first.
 struct SourcePixels {
-    QByteArray file;
+    SourceFile source;
     QImage decoded;
     BmpInfo info;
     const uchar* data = nullptr;  // the row stored first
@@ -42,31 +62,18 @@ struct SourcePixels {
     }
 };
 
-bool ReadSourceFile(const QString& path, QByteArray* bytes, BmpInfo* info)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    // One read into a buffer of the file's size: several times faster than readAll() for a page.
-    bytes->resize(f.size());
-    const qint64 got = f.read(bytes->data(), bytes->size());
-    if (got < 0) return false;
-    bytes->truncate(got);
-    return ReadBmpInfo(*bytes, info);
-}
-
 bool LoadSource(const QString& path, SourcePixels* src)
 {
-    if (!ReadSourceFile(path, &src->file, &src->info)) return false;
+    if (!OpenSource(path, &src->source, &src->info)) return false;
     const BmpInfo& info = src->info;
     if (info.bitsPerPixel == 24 || info.bitsPerPixel == 32) {
-        src->data = reinterpret_cast<const uchar*>(src->file.constData()) + info.dataOffset;
+        src->data = reinterpret_cast<const uchar*>(src->source.bytes.constData()) + info.dataOffset;
         src->rowBytes = info.rowBytes;
         src->bytesPerPixel = info.bitsPerPixel / 8;
         src->bottomUp = !info.topDown;
         return true;
     }
-    src->decoded = DecodeBmp(src->file);
-    src->file.clear();
+    src->decoded = DecodeBmp(src->source.bytes);
     if (src->decoded.isNull()) return false;
     src->data = src->decoded.constBits();
     src->rowBytes = src->decoded.bytesPerLine();
@@ -75,7 +82,6 @@ bool LoadSource(const QString& path, SourcePixels* src)
     return true;
 }
 
-// Written beside the target and renamed into place, which refuses an existing name.
 int WriteTarget(const QString& path, const char* data, qsizetype size)
 {
     QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
@@ -157,14 +163,13 @@ int ConvertBmpToJpeg(const QString& source, const QString& target, int quality)
 
 int ConvertBmpToBmp(const QString& source, const QString& target)
 {
-    QByteArray file;
+    SourceFile src;
     BmpInfo info;
-    if (!ReadSourceFile(source, &file, &info)) return kConvertSourceUnreadable;
-    if (!IsOwnBmpLayout(file, info)) {
-        file = EncodeBmp24(DecodeBmp(file));
-        if (file.isEmpty()) return kConvertSourceUnreadable;
-    }
-    return WriteTarget(target, file.constData(), file.size());
+    if (!OpenSource(source, &src, &info)) return kConvertSourceUnreadable;
+    if (IsOwnBmpLayout(src.bytes, info)) return WriteTarget(target, src.bytes.constData(), src.bytes.size());
+    const QByteArray bytes = EncodeBmp24(DecodeBmp(src.bytes));
+    if (bytes.isEmpty()) return kConvertSourceUnreadable;
+    return WriteTarget(target, bytes.constData(), bytes.size());
 }
 
 int ConvertBmpToPng24(const QString& source, const QString& target)

@@ -5,7 +5,6 @@
 #include "platform/colour.h"
 #include "ui/main_ui.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -81,7 +80,10 @@ SnapProgressDisplay::SnapProgressDisplay(QLabel* percent, QWidget* panel) : perc
 {
     clock_.start();
     if (percent_) percent_->setText(QStringLiteral("0%"));
-    if (panel_) panel_->show();
+    if (panel_) {
+        panel_->show();
+        panel_->repaint();
+    }
 }
 
 SnapProgressDisplay::~SnapProgressDisplay()
@@ -94,14 +96,18 @@ void SnapProgressDisplay::Report(int column, int width)
     const qint64 now = clock_.elapsed();
     if (column < width && now - lastShownMs_ < kRepaintMs) return;
     lastShownMs_ = now;
-    if (percent_) percent_->setText(QString::number(SnapPercent(column, width)) + QLatin1Char('%'));
-    // Only to repaint the label: no clicks or keys reach the window in the middle of the pass.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!percent_) return;
+    percent_->setText(QString::number(SnapPercent(column, width)) + QLatin1Char('%'));
+    // Painted at once rather than by running events: a queued page or datagram handled in the
+    // middle of the pass would draw and clear flags under the picture still being snapped.
+    percent_->repaint();
 }
 
-QImage SnapSimilarColours(const QImage& picture, int colour, int mode)
+QImage SnapSimilarColours(QImage picture, int colour, int mode)
 {
-    QImage result = picture.convertToFormat(QImage::Format_RGB32);
+    // Taken by value: a decoded scan handed in as a temporary is snapped without a copy.
+    QImage result = picture.format() == QImage::Format_RGB32 ? std::move(picture)
+                                                              : picture.convertToFormat(QImage::Format_RGB32);
     if (result.isNull()) return result;
     SnapProgressDisplay display(MainUi().标签11, MainUi().图片框3);
     const int reference = mode == 0 ? 0xFFFFFF : colour;

@@ -24,7 +24,8 @@ using ColumnProgress = std::function<void(int column, int width)>;
 void SnapImageColours(QImage& image, int referenceBgr, int tolerance, const ColumnProgress& progress);
 
 // Shows a percentage label in a busy panel while a snapping pass runs; repaints at most every
-// 50 ms and always shows the last column. Either widget may be null.
+// 50 ms and always shows the last column, without running other events. Either widget may be
+// null.
 class SnapProgressDisplay {
 public:
     SnapProgressDisplay(QLabel* percent, QWidget* panel);
@@ -43,5 +44,5 @@ private:
 
 // The scan with similar colours snapped; the reference is white for mode 0, else colour.
 // Shows the busy panel 图片框3 with its percentage 标签11 meanwhile.
-QImage SnapSimilarColours(const QImage& picture, int colour, int mode);
+QImage SnapSimilarColours(QImage picture, int colour, int mode);
 QByteArray SnapSimilarColours(const QByteArray& picture, int colour, int mode);

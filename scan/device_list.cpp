@@ -1,14 +1,9 @@
 #include "scan/device_list.h"
 
-#include "platform/ini_store.h"
-#include "platform/paths.h"
+#include "app/settings_keys.h"
+#include "app/settings_store.h"
 #include "platform/scanner.h"
 #include "ui/main_ui.h"
-
-namespace {
-const QString kSettingsSection = QStringLiteral("设置");
-const QString kDefaultDeviceKey = QStringLiteral("默认机器");
-}  // namespace
 
 void RefreshTwainSourceList()
 {
@@ -16,7 +11,7 @@ void RefreshTwainSourceList()
     ScannerDevice& device = *ui.数码设备1;
     device.RefreshSources();
     ui.组合框1->clear();
-    const QString wanted = ReadIniValue(ProgramFile(QStringLiteral("boot.ini")), kSettingsSection, kDefaultDeviceKey);
+    const QString wanted = ReadSetting(SettingKey::DefaultDevice);
     int chosen = -1;
     const int n = device.SourceCount();
     for (int i = 0; i < n; ++i) {
@@ -38,6 +33,5 @@ void OnRefreshDevicesButtonClick()
 
 void OnMainDeviceComboSelected()
 {
-    WriteIniValue(ProgramFile(QStringLiteral("boot.ini")), kSettingsSection, kDefaultDeviceKey,
-                  MainUi().组合框1->currentText());
+    WriteSetting(SettingKey::DefaultDevice, MainUi().组合框1->currentText());
 }

@@ -2,11 +2,12 @@
 
 #include "app/debug_log.h"
 #include "app/globals.h"
+#include "app/settings_keys.h"
+#include "app/settings_store.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
 #include "platform/colour_picker.h"
 #include "platform/dialogs.h"
-#include "platform/ini_store.h"
 #include "platform/paths.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
@@ -31,8 +32,6 @@ constexpr int kSmallWidth = 1080;
 constexpr int kSecondSideSteps = 100;
 constexpr int kSecondSideStepMs = 1000;
 
-QString SettingsFile() { return ProgramFile(QStringLiteral("boot.ini")); }
-
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile file(path);
@@ -42,13 +41,12 @@ QByteArray ReadWholeFile(const QString& path)
 void ShowSmallPictureHint(int width)
 {
     if (width >= kSmallWidth) return;
-    const QString key = QStringLiteral("偏小");
-    if (ReadIniValue(SettingsFile(), QStringLiteral("设置"), key) == QLatin1String("1")) return;
+    if (SettingIsOn(SettingKey::SmallHintOff)) return;
     const int answer = ShowMessage(
         QStringLiteral("系统检测到图片分辨率偏小，如果图片过小无法正常浏览请设置扫描分辨率，建议设置 300 。"
                        "点击【取消】后续将不再提示"),
         MbInfoOkCancel);
-    if (answer == 1) WriteIniValue(SettingsFile(), QStringLiteral("设置"), key, QStringLiteral("1"));
+    if (answer == 1) WriteSetting(SettingKey::SmallHintOff, QStringLiteral("1"));
 }
 
 void SetScrollMaxima(const Canvas& canvas)

@@ -1,6 +1,7 @@
 #include "scan/scan_start.h"
 
 #include "app/globals.h"
+#include "app/settings_store.h"
 #include "platform/canvas.h"
 #include "platform/scanner.h"
 #include "ui/main_ui.h"
@@ -12,17 +13,19 @@
 
 namespace {
 
-// Edit-box numbers: leading blanks, an optional sign and digits; anything else ends the number,
-// no digits give 0, and huge values are clamped.
-double LeadingNumber(const QString& text, bool allowFraction)
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// A paper size typed in millimetres: leading blanks, an optional sign, digits and a fraction;
+// anything else ends the number, no digits give 0, and huge values are clamped.
+double LeadingReal(const QString& text)
 {
     const QString t = text.trimmed();
     int end = 0;
     if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+'))) ++end;
-    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) ++end;
-    if (allowFraction && end < t.size() && t[end] == QLatin1Char('.')) {
+    while (end < t.size() && IsAsciiDigit(t[end])) ++end;
+    if (end < t.size() && t[end] == QLatin1Char('.')) {
         ++end;
-        while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) ++end;
+        while (end < t.size() && IsAsciiDigit(t[end])) ++end;
     }
     bool ok = false;
     const double v = QLocale::c().toDouble(t.left(end), &ok);
@@ -37,7 +40,7 @@ ScanSetup ReadLocalScanSetup(bool withFrame)
     const MainControls& ui = MainUi();
     ScanSetup s;
     s.source = ui.组合框1->currentData().toInt();
-    s.resolution = static_cast<int>(LeadingNumber(ui.编辑框1->text(), false));
+    s.resolution = LeadingInt(ui.编辑框1->text());
     s.pixelType = ui.组合框2->currentData().toInt();
     if (!withFrame) return s;
     const int paper = ui.组合框4->currentIndex();
@@ -45,8 +48,8 @@ ScanSetup ReadLocalScanSetup(bool withFrame)
         const PaperRecord& r = PaperTable->at(paper);
         s.frameInches = QSizeF(r.width * kInchesPerMillimetre, r.height * kInchesPerMillimetre);
     } else if (paper == 2) {
-        s.frameInches = QSizeF(LeadingNumber(ui.编辑框4->text(), true) * kInchesPerMillimetre,
-                               LeadingNumber(ui.编辑框5->text(), true) * kInchesPerMillimetre);
+        s.frameInches = QSizeF(LeadingReal(ui.编辑框4->text()) * kInchesPerMillimetre,
+                               LeadingReal(ui.编辑框5->text()) * kInchesPerMillimetre);
     }
     return s;
 }

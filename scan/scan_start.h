@@ -11,7 +11,6 @@ struct ScanSetup {
     int resolution = 0;                  // dpi; 0 leaves the device's default
     std::optional<QSizeF> frameInches;   // width and height from the origin; none keeps the last
     int pixelType = 0;                   // 2 colour, 1 grey, 0 black-and-white
-    bool operator==(const ScanSetup&) const = default;
 };
 
 // Millimetres to the scanner's inches.

@@ -32,6 +32,9 @@ void Erase(std::int32_t handle);
 // Otherwise: a new handle.
 std::int32_t Deliver(std::int32_t handle, int copy, cv::Mat image);
 
+// An uninitialised image; large ones live on huge pages, which are much cheaper to fill.
+cv::Mat NewLargeImage(cv::Size size, int type);
+
 cv::Mat FromQImage(const QImage& image);
 QImage ToQImage(const cv::Mat& image);
 cv::Mat ToGrey(const cv::Mat& image);

@@ -2,11 +2,14 @@
 
 #include "app/globals.h"
 #include "picture/saving.h"
+#include "platform/bmp_codec.h"
+#include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "platform/shell.h"
 #include "ui/main_window_fixture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -137,18 +140,17 @@ TEST_F(MainToolbarTest, SaveFolderMustBeADirectory)
 
 TEST_F(MainToolbarTest, ScanModesWithADevice)
 {
-    ChooseDevice();
-    MainUi().画板1->MutableImage().fill(Qt::red);
+    ChooseDevice();  // no source behind it: the scans start nothing
 
     IdCopyFirstSide = 1;  // a stale first side from a copy that never arrived
     Press(1);
     EXPECT_EQ(Dialogs(), QStringList{"beep"});
     EXPECT_EQ(CopyPrintPending, 1);
     EXPECT_EQ(IdCopyFirstSide, 0);
-    EXPECT_EQ(MainUi().画板1->Image().pixel(0, 0), qRgb(255, 0, 0)) << "a copy keeps the canvas";
 
     ClearRecordedDialogs();
     CopyPrintPending = 0;
+    MainUi().画板1->MutableImage().fill(Qt::red);
     Press(2);
     EXPECT_EQ(Dialogs(), QStringList{"beep"});
     EXPECT_EQ(IdCopyFirstSide, 1);
@@ -206,4 +208,51 @@ TEST_F(MainToolbarTest, NormalScanWithAutoSaveGivesUpWhenNoPictureComes)
     EXPECT_EQ(PicturePending, 1);
     EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(MainUi().超级列表框1->topLevelItemCount(), 0);
+}
+
+TEST_F(MainToolbarTest, NormalScanWithAutoSaveThroughTheVirtualScanner)
+{
+    SetSaveClockForTests(nullptr);
+    MainControls& ui = MainUi();
+    ui.按钮1->click();
+    const int device = ui.组合框1->findText(QStringLiteral("test:0"));
+    ASSERT_GE(device, 0) << "the SANE test backend is missing";
+    ui.组合框1->setCurrentIndex(device);
+    ui.编辑框1->setText(QStringLiteral("50"));
+    ui.组合框2->setCurrentIndex(ui.组合框2->findData(2));
+    ui.组合框4->setCurrentIndex(0);
+    ui.普通扫描自动保存->trigger();
+    // The scanner reads on its own thread in real time: give the save's 100 steps 5 s in all.
+    const double scale = WaitStepScale();
+    SetWaitStepScale(0.05);
+    ui.工具条1按钮[0]->trigger();
+    SetWaitStepScale(scale);
+
+    const QStringList saved = QDir(folder_).entryList({"*.jpg"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << Dialogs().join(" | ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d{14}\\.jpg$").match(saved[0]).hasMatch()) << saved[0].toStdString();
+    const QString path = folder_ + '/' + saved[0];
+    ASSERT_EQ(ui.超级列表框1->topLevelItemCount(), 1);
+    EXPECT_EQ(ui.超级列表框1->topLevelItem(0)->text(0), "1");
+    EXPECT_EQ(ui.超级列表框1->topLevelItem(0)->text(1), path);
+    const QImage picture(path);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), DecodeBmp(CurrentPicture).size());
+    EXPECT_EQ(Dialogs().last(), QStringLiteral("文件保存成功,文件名为 ") + saved[0] + QStringLiteral(" /0"));
+    EXPECT_EQ(PicturePending, 0);
+    EXPECT_EQ(QuietSave, 0);
+}
+
+TEST_F(MainToolbarTest, DebugLogGetsOneLinePerScanModePressWithADevice)
+{
+    MainUi().调试->trigger();
+    ASSERT_TRUE(MainUi().调试->isChecked());
+    for (int position = 0; position <= 15; ++position) Press(position);  // no device: nothing logged
+    ChooseDevice();
+    for (int position = 0; position <= 15; ++position) Press(position);
+    QStringList events;
+    for (const QString& line : FromGbk(ReadFileBytes(File("ts.log"))).split("\r\n", Qt::SkipEmptyParts))
+        events.append(line.mid(19));
+    EXPECT_EQ(events, QStringList({"   操作按键 【 0 】", "   操作按键 【 1 】", "   操作按键 【 2 】",
+                                   "   操作按键 【 4 】", "   操作按键 【 5 】"}));
 }

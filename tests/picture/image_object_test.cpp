@@ -55,7 +55,8 @@ QImage TextPage(int w, int h)
             seed = seed * 1103515245u + 12345u;
             const int word = 15 + int((seed >> 16) % 60);
             for (int y = line; y < line + 12; ++y)
-                for (int i = x; i < std::min(x + word, w - 50); ++i) page.setPixel(i, y, qRgb(30, 30, 30));
+                std::fill_n(reinterpret_cast<QRgb*>(page.scanLine(y)) + x, std::max(0, std::min(word, w - 50 - x)),
+                            qRgb(30, 30, 30));
             x += word + 10;
         }
     }
@@ -348,6 +349,16 @@ TEST_F(ImageObjectTest, DeskewStraightensTurnedPages)
         // Straight now: a second pass finds nothing to do.
         EXPECT_NEAR(object.Deskew(), 0, 0.1);
     }
+}
+
+TEST_F(ImageObjectTest, DeskewOfAPageLargerThanTheSearchCopy)
+{
+    // Shrunk by a factor that leaves partial blocks at the edges; the result is big enough for
+    // the huge-page buffers.
+    const QImage turned = RotateImage(TextPage(1651, 1755), -2.3, qRgb(255, 255, 255));
+    ImageObject object;
+    ASSERT_TRUE(Load(object, turned));
+    EXPECT_NEAR(object.Deskew(), -2.3, 0.1);
 }
 
 TEST_F(ImageObjectTest, DeskewLeavesStraightAndBlankPagesAlone)

@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 #include "test_support.h"
 #include "ui/main_ui.h"
+#include "ui/main_window_fixture.h"
 
 #include <cmath>
 #include <cstring>
@@ -284,4 +285,26 @@ TEST_F(RotationTest, FreeRotationAccumulatesFromTheBase)
     // A free angle leaves white corners.
     RotateByAngle(10);
     EXPECT_EQ(page_->Image().pixel(0, 0), white);
+}
+
+// The page canvas of the real main window, which need not be on screen.
+class RotationOnMainWindowTest : public MainWindowTest {};
+
+TEST_F(RotationOnMainWindowTest, TurnsOntoThePageCanvasOfAHiddenWindow)
+{
+    const QByteArray savedPicture = CurrentPicture;
+    auto savedBase = std::move(RotationBase);
+    RotationBase = std::make_unique<RotationBaseRecord>();
+    const QImage original = Marked(60, 30);
+    CurrentPicture = EncodeBmp24(original);
+    *RotationBase = RotationBaseRecord{CurrentPicture, 0.0f};
+    RotateRightAngle(true);
+    Canvas* page = MainUi().画板1;
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), QSize(30, 60));
+    EXPECT_EQ(page->Image(), RotateQuarterTurns(original, 1));
+    RotateByAngle(45);
+    EXPECT_EQ(page->Image(), RotateImage(original, 45, qRgb(255, 255, 255)));
+    CurrentPicture = savedPicture;
+    RotationBase = std::move(savedBase);
 }

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/bmp_codec.h"
+#include "platform/gbk.h"
 #include "platform/image_converter.h"
 #include "platform/ini_store.h"
 #include "platform/shell.h"
@@ -372,4 +373,41 @@ TEST_F(SaveWindowTest, AutoSaveMenuFlipsItsTickAndTheSetting)
     item->trigger();
     EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(ReadIniValue(File("boot.ini"), "设置", "自动保存"), "0");
+}
+
+namespace {
+// The event texts of ts.log, without their date-time.
+QStringList LogEvents(const QString& path)
+{
+    QStringList events;
+    for (const QString& line : FromGbk(ReadFileBytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        events.append(line.mid(19));
+    return events;
+}
+}  // namespace
+
+TEST_F(SaveWindowTest, OnlyTheManualSaveLogsItsOutcome)
+{
+    MainUi().调试->trigger();
+    ASSERT_TRUE(MainUi().调试->isChecked());
+    struct Step {
+        int format;
+        bool breakFolder;
+    } steps[] = {{0, false}, {1, true}, {2, false}, {2, true}, {0, true}};
+    for (const Step& s : steps) {
+        MainUi().组合框3->setCurrentIndex(s.format);
+        MainUi().编辑框2->setText(s.breakFolder ? File("missing") : folder_);
+        SaveCurrentImage();
+    }
+    MainUi().编辑框2->setText(folder_);
+    MainUi().组合框3->setCurrentIndex(1);
+    SaveScannedPicture();
+    SavePictureBytes(SmallPicture());
+    EXPECT_EQ(LogEvents(File("ts.log")), QStringList({
+                                             "   保存文件成功 【 20260109080503.jpg 】",
+                                             "   保存文件失败 【 20260109080503.bmp 】",
+                                             "   保存文件 【 20260109080503.png 】",
+                                             "   保存文件 【 20260109080503.png 】",
+                                             "   保存文件失败 【 20260109080503.jpg 】",
+                                         }));
 }

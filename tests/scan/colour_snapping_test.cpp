@@ -1,6 +1,8 @@
 #include "scan/colour_snapping.h"
 #include "scan_window_fixture.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -124,6 +126,16 @@ TEST_F(SnapWithPanelTest, BytesInBytesOutWithTheBusyPanelHiddenAfterwards)
     EXPECT_EQ(ui().标签10->text(), QStringLiteral("正在处理图片"));
 
     EXPECT_TRUE(SnapSimilarColours(QByteArray("not a picture"), 0, 0).isEmpty());
+}
+
+TEST_F(SnapWithPanelTest, NoOtherEventRunsInTheMiddleOfThePass)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    SnapSimilarColours(Bytes(Solid(700, 400, qRgb(250, 250, 250))), 0, 0);
+    EXPECT_FALSE(ran);
+    QApplication::processEvents();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

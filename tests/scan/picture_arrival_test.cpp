@@ -1,8 +1,10 @@
 #include "platform/colour_picker.h"
+#include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "scan/picture_arrival.h"
 #include "scan_window_fixture.h"
 
+#include <QPrinterInfo>
 #include <QTimer>
 
 #include <functional>
@@ -59,6 +61,16 @@ TEST_F(PictureArrivalTest, PlainPictureBecomesTheCanvasAndTheCurrentPicture)
     EXPECT_EQ(PicturePending, 0);
     EXPECT_EQ(ScannerState, QStringLiteral("0"));
     EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(PictureArrivalTest, ArrivalIsLoggedWhenDebuggingIsTicked)
+{
+    ui().调试->trigger();
+    ASSERT_TRUE(ui().调试->isChecked());
+    OnTwainImageAcquired(Bytes(Solid(1200, 3, qRgb(0, 0, 0))), 1200, 3);
+    ui().调试->trigger();
+    const QString log = FromGbk(ReadFileBytes(File(QStringLiteral("ts.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("   获取到图像 宽度【 1200 】  高度【 3 】"))) << log.toStdString();
 }
 
 // One case of the drawing-mode table: what is set before the scan arrives and what the canvas
@@ -258,10 +270,12 @@ TEST_F(PictureArrivalTest, RefusedRemotePictureLeavesCanvasAndCurrentPicture)
     }
 }
 
-TEST_F(PictureArrivalTest, RemotePictureNeverServesARequest)
+TEST_F(PictureArrivalTest, DownloadedPictureIsShownAndNeverServesARequest)
 {
+    const QString download = File(QStringLiteral("download.bmp"));
+    ASSERT_TRUE(WriteFileBytes(download, Bytes(Solid(1100, 2, qRgb(3, 3, 3)))));
     ServingRemoteScan = 1;
-    OnRemotePictureReceived(Bytes(Solid(1100, 2, qRgb(3, 3, 3))), 1100, 2);
+    OnRemotePictureReceived(ReadFileBytes(download), 1100, 2);
     EXPECT_TRUE(RemoteScanPicture.isEmpty());
     EXPECT_EQ(ServingRemoteScan, 1);
     EXPECT_EQ(CanvasPixel(0, 0), 0x030303u);
@@ -287,9 +301,13 @@ TEST_F(PictureArrivalTest, RemoteIdCardCopyComposesDownloadedSecondSide)
 
 TEST_F(PictureArrivalTest, CopyPrintWithoutPrinterFailsOnceAndClearsTheRequest)
 {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a real printer is installed";
     CopyPrintPending = 1;
     OnTwainImageAcquired(Bytes(Solid(1200, 2, qRgb(3, 3, 3))), 1200, 2);
     EXPECT_EQ(CopyPrintPending, 0);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("打印失败")});
+    EXPECT_EQ(RecordedDialogs().back().flags, 0x10);
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
 }
 
 }  // namespace

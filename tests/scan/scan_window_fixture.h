@@ -8,7 +8,11 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
+
+#include <functional>
 
 class ScanWindowTest : public ProgramDirTest {
 protected:
@@ -24,13 +28,6 @@ protected:
         ColourTolerance = 20;    // start-up loads 0 from the empty boot.ini
         window_->show();
         QApplication::processEvents();
-        // Start-up fills these from the settings; make sure they hold what the scan reads.
-        if (PaperTable->isEmpty()) *PaperTable = {{210, 297}, {297, 420}};
-        if (ui().组合框2->count() == 0) {
-            ui().组合框2->addItem(QStringLiteral("彩色"), 2);
-            ui().组合框2->addItem(QStringLiteral("灰度"), 1);
-            ui().组合框2->addItem(QStringLiteral("黑白"), 0);
-        }
     }
     void TearDown() override
     {
@@ -49,6 +46,19 @@ protected:
         for (const DialogCall& c : RecordedDialogs())
             if (c.kind == DialogCall::Message) texts << c.text;
         return texts;
+    }
+
+    // Runs events in real time until pred holds or the time is up.
+    static bool RunUntil(const std::function<bool()>& pred, int timeoutMs = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!pred()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
     }
 
     std::unique_ptr<QMainWindow> window_;
