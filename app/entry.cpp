@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include "app/globals.h"
+#include "platform/scanner.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int ProgramEntry(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelora"));
     InitGlobals();
+    RegisterWorkerStop(&ScannerDevice::StopAllReaders);
     StartupRoutine();
     {
         std::unique_ptr<QMainWindow> window = CreateMainWindow();

@@ -16,8 +16,9 @@ constexpr size_t kReadChunk = size_t(1) << 20;
 // Backends built on SANE's thread helper cancel their reader thread asynchronously inside the
 // read that returns a frame's last bytes. Caught on its way out, that thread can die holding a
 // C library lock and hang the whole process later. The last byte is therefore read a moment
-// after the rest, once the reader has had time to finish.
-constexpr auto kLastByteDelay = std::chrono::milliseconds(1);
+// after the rest, once the reader has had time to finish, with room for a busy machine (a page
+// takes far longer than this anyway).
+constexpr auto kLastByteDelay = std::chrono::milliseconds(50);
 
 SanePageResult Stop(SANE_Handle handle, SanePageResult result)
 {
