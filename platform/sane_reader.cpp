@@ -37,6 +37,9 @@ SanePageResult FromStatus(SANE_Status status)
 
 void CancelSaneScan(SANE_Handle handle)
 {
+    // The same hazard as above: a cancel kills the backend's reader thread asynchronously, so
+    // give it a moment to reach a quiet point (it is blocked on its pipe once its buffer is out).
+    std::this_thread::sleep_for(kLastByteDelay);
     std::lock_guard lock(SaneMutex());
     sane_cancel(handle);
 }
