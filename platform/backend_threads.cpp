@@ -1,0 +1,70 @@
+#include "platform/backend_threads.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The state letter of a thread of this process ('R', 'S', ...), or 0 once it has ended.
+char ThreadState(int tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", tid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char buf[512];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // "tid (name) S ...": the name may hold spaces and parentheses, so look after the last ')'.
+    const char* close = std::strrchr(buf, ')');
+    if (!close || close[1] != ' ' || close[2] == 0) return 0;
+    return close[2] == 'Z' || close[2] == 'X' ? 0 : close[2];
+}
+
+}  // namespace
+
+std::vector<int> BackendThreads::Snapshot()
+{
+    std::vector<int> tids;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return tids;
+    while (dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid > 0) tids.push_back(tid);
+    }
+    closedir(dir);
+    std::sort(tids.begin(), tids.end());
+    return tids;
+}
+
+void BackendThreads::Started(const std::vector<int>& before)
+{
+    tids_.clear();
+    for (int tid : Snapshot())
+        if (!std::binary_search(before.begin(), before.end(), tid)) tids_.push_back(tid);
+}
+
+template <typename Done>
+void BackendThreads::WaitFor(std::chrono::milliseconds cap, Done done) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+    for (int tid : tids_)
+        while (!done(ThreadState(tid)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+void BackendThreads::WaitEnded(std::chrono::milliseconds cap) const
+{
+    WaitFor(cap, [](char state) { return state == 0; });
+}
+
+void BackendThreads::WaitQuiet(std::chrono::milliseconds cap) const
+{
+    WaitFor(cap, [](char state) { return state == 0 || state == 'S'; });
+}
