@@ -5,6 +5,8 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <vector>
 
@@ -40,6 +42,10 @@ int ProgramEntry(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelora"));
+    // The interface is Chinese: Qt's own buttons and dialogs too ("确定", "取消").
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     InitGlobals();
     RegisterWorkerStop(&ScannerDevice::StopAllReaders);
     StartupRoutine();
