@@ -66,9 +66,12 @@ QList<QByteArray> ReadLines(const QString& path, bool* exists)
     return lines;  // each line keeps its '\r', if any
 }
 
+// Line breaks and NUL would split or cut the line; text that GBK cannot hold would come back
+// as something else.
 bool HasForbidden(const QString& s)
 {
-    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+    if (s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0))) return true;
+    return FromGbk(ToGbk(s)) != s;
 }
 
 }  // namespace

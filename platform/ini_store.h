@@ -9,6 +9,7 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
                      const QString& fallback = QString());
 
 // Writes key=value into section, adding the section or key where missing. Refuses (returns
-// false) names and values containing CR, LF or NUL, and reports a failed write as false.
+// false) names and values containing CR, LF or NUL or text that GBK cannot hold, and reports a
+// failed write as false.
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
                    const QString& value);

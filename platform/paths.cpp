@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -16,7 +17,16 @@ QString& OverrideDir()
 QString ProgramDir()
 {
     if (!OverrideDir().isEmpty()) return OverrideDir();
-    return QCoreApplication::applicationDirPath();
+    // Portable use keeps everything beside the executable; an installed, read-only copy keeps
+    // its files in the user's data folder instead.
+    static const QString dir = [] {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        if (QFileInfo(exeDir).isWritable()) return exeDir;
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(data);
+        return data;
+    }();
+    return dir;
 }
 
 QString ProgramFile(const QString& name)

@@ -3,7 +3,8 @@
 // and a private temporary folder.
 #include <QString>
 
-// The directory of the executable, or the one set for tests.
+// The directory of the executable when it is writable, else the user's data folder; or the one
+// set for tests.
 QString ProgramDir();
 // ProgramDir() + "/" + name.
 QString ProgramFile(const QString& name);

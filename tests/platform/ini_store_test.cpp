@@ -45,10 +45,11 @@ TEST_F(IniStoreTest, MissingFileSectionOrKeyGivesFallback)
     EXPECT_EQ(ReadIniValue(path, "t", "k", "d"), QStringLiteral("d"));
 }
 
-TEST_F(IniStoreTest, RefusesLineBreaksAndNul)
+TEST_F(IniStoreTest, RefusesLineBreaksNulAndTextWithoutGbkForm)
 {
     const QString path = File("other.ini");
-    const QString bad[] = {QStringLiteral("a\rb"), QStringLiteral("a\nb"), QString(QChar(0))};
+    const QString bad[] = {QStringLiteral("a\rb"), QStringLiteral("a\nb"), QString(QChar(0)),
+                           QStringLiteral("/home/u/图片\U0001F600")};  // no GBK form
     for (const QString& b : bad) {
         EXPECT_FALSE(WriteIniValue(path, "s", "k", b));
         EXPECT_FALSE(WriteIniValue(path, "s", b, "v"));
