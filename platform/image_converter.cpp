@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include <png.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -82,10 +83,30 @@ bool LoadSource(const QString& path, SourcePixels* src)
     return true;
 }
 
+// The mode an ordinary new file gets under the process's umask. Read from /proc rather than
+// by setting the umask, which would race with other threads creating files.
+mode_t NewFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) mask = static_cast<mode_t>(value & 0777);
+        }
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 int WriteTarget(const QString& path, const char* data, qsizetype size)
 {
     QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
     if (!f.open()) return kConvertTargetUnwritable;
+    // A temporary file is created 0600; the saved picture is an ordinary file. Folders that
+    // keep no modes (FAT) refuse the change, which costs nothing there.
+    (void)::fchmod(f.handle(), NewFileMode());
     if (f.write(data, size) != size || !f.flush()) return kConvertTargetUnwritable;
     // rename() closes the file first and fails on a late write error too.
     if (!f.rename(path)) return kConvertTargetUnwritable;

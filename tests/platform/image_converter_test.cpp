@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -240,6 +241,22 @@ TEST_F(ImageConverterTest, UnwritableTargetsGiveCodeFourAndLeaveNoFile)
     EXPECT_EQ(ConvertBmpToJpeg(src, File("taken.jpg"), 80), kConvertTargetUnwritable);
     EXPECT_EQ(ReadFileBytes(File("taken.jpg")), QByteArray("earlier picture"));
     EXPECT_EQ(FolderEntries(Dir()).size(), 3) << FolderEntries(Dir()).join(' ').toStdString();
+}
+
+TEST_F(ImageConverterTest, SavedFilesGetTheModeOfAnOrdinaryNewFile)
+{
+    const mode_t mask = ::umask(027);
+    const QString src = Source(EncodeBmp24(Fixture()));
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(ConvertBmpToJpeg(src, File("m.jpg"), 80), kConvertOk);
+    EXPECT_EQ(ConvertBmpToBmp(src, File("m.bmp")), kConvertOk);
+    EXPECT_EQ(ConvertBmpToPng24(src, File("m.png")), kConvertOk);
+    ::umask(mask);
+    for (const char* name : {"m.jpg", "m.bmp", "m.png"}) EXPECT_EQ(modeOf(File(name)), 0640u) << name;
 }
 
 TEST_F(ImageConverterTest, ReadOnlyFolderGivesCodeFour)
