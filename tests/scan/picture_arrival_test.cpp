@@ -102,6 +102,8 @@ TEST_F(PictureArrivalTest, DrawingModesInTheirPrecedence)
          {nearWhite, grey, qRgb(255, 255, 255)}, {blue, grey, blue}},
         {"overlay before background", [&] { overlay(0x0000FF); withBackground(); },
          {nearRed, nearWhite, grey}, {green, nearWhite, grey}},
+        {"ID-card first side with white transparent, before overlay", [&] { IdCopyFirstSide = 1; overlay(0x0000FF); },
+         {qRgb(255, 255, 255), nearWhite, red}, {green, nearWhite, red}},
         {"ID-card second side before overlay and background",
          [&] { IdCopySecondSide = 1; overlay(0x0000FF); withBackground(); },
          {nearWhite, nearRed, qRgb(255, 255, 255)}, {green, nearRed, green}},
