@@ -183,7 +183,8 @@ void ScannerDevice::SetResolution(int xDpi, int yDpi)
     if (!h || xDpi <= 0) return;
     std::lock_guard lock(SaneMutex());
     SetSaneNumber(h, SANE_NAME_SCAN_RESOLUTION, xDpi);
-    if (yDpi > 0 && yDpi != xDpi) SetSaneNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, yDpi);
+    // A separate vertical resolution (where the device has one) may hold an older value.
+    if (yDpi > 0) SetSaneNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, yDpi);
 }
 
 int ScannerDevice::Resolution() const
