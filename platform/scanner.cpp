@@ -183,8 +183,11 @@ void ScannerDevice::SetResolution(int xDpi, int yDpi)
     if (!h || xDpi <= 0) return;
     std::lock_guard lock(SaneMutex());
     SetSaneNumber(h, SANE_NAME_SCAN_RESOLUTION, xDpi);
-    // A separate vertical resolution (where the device has one) may hold an older value.
-    if (yDpi > 0) SetSaneNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, yDpi);
+    if (yDpi <= 0) return;
+    // A separate vertical resolution (where the device has one) may hold an older value; equal
+    // resolutions follow the first as the device took it.
+    const auto x = SaneNumber(h, SANE_NAME_SCAN_RESOLUTION);
+    SetSaneNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, yDpi == xDpi && x ? *x : yDpi);
 }
 
 int ScannerDevice::Resolution() const
