@@ -42,6 +42,13 @@ QString FindMode(const QStringList& modes, std::initializer_list<const char*> wo
     return {};
 }
 
+// The device's resolution in dpi, 0 when it has none; the caller holds the lock.
+int DeviceResolution(SANE_Handle handle)
+{
+    const auto dpi = SaneNumber(handle, SANE_NAME_SCAN_RESOLUTION);
+    return dpi ? static_cast<int>(std::lround(*dpi)) : 0;
+}
+
 }  // namespace
 
 struct ScannerDevice::Impl {
@@ -105,6 +112,7 @@ struct ScannerDevice::Impl {
     SANE_Handle handle = nullptr;
     QString openName;
     bool busy = false;
+    int readResolution = 0;  // what the running read was started with
     std::atomic<bool> cancel{false};
     std::jthread reader;
 };
@@ -175,15 +183,20 @@ void ScannerDevice::SetResolution(int xDpi, int yDpi)
     if (!h || xDpi <= 0) return;
     std::lock_guard lock(SaneMutex());
     SetSaneNumber(h, SANE_NAME_SCAN_RESOLUTION, xDpi);
-    if (yDpi > 0 && yDpi != xDpi) SetSaneNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, yDpi);
+    if (yDpi <= 0) return;
+    // A separate vertical resolution (where the device has one) may hold an older value; equal
+    // resolutions follow the first as the device took it.
+    const auto x = SaneNumber(h, SANE_NAME_SCAN_RESOLUTION);
+    SetSaneNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, yDpi == xDpi && x ? *x : yDpi);
 }
 
 int ScannerDevice::Resolution() const
 {
     if (!d_->handle) return 0;
+    // A scanning device may refuse to report its options.
+    if (d_->reader.joinable()) return d_->readResolution;
     std::lock_guard lock(SaneMutex());
-    const auto dpi = SaneNumber(d_->handle, SANE_NAME_SCAN_RESOLUTION);
-    return dpi ? static_cast<int>(std::lround(*dpi)) : 0;
+    return DeviceResolution(d_->handle);
 }
 
 void ScannerDevice::SetFrame(double leftIn, double topIn, double widthIn, double heightIn)
@@ -249,6 +262,7 @@ bool ScannerDevice::Acquire(bool showUi)
         std::lock_guard lock(SaneMutex());
         const auto source = SaneString(d_->handle, SANE_NAME_SCAN_SOURCE);
         feeder = source && IsFeederEntry(*source);
+        d_->readResolution = DeviceResolution(d_->handle);
     }
     if (d_->reader.joinable()) d_->reader.join();
     d_->busy = true;

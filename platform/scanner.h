@@ -30,7 +30,8 @@ public:
 
     // Opens source index; the flag (always false in the program) would show a chooser.
     bool SelectSource(int index, bool showDialog = false);
-    // Both resolutions in dpi; 0 leaves the device default. Resolution() reads it back.
+    // Both resolutions in dpi; 0 leaves the device default, and equal ones stay equal when the
+    // device rounds the first. Resolution() reads it back.
     void SetResolution(int xDpi, int yDpi);
     int Resolution() const;
     // Frame in inches; clamped to the device's range.

@@ -5,6 +5,7 @@
 #include "ui/main_ui.h"
 
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -44,5 +45,15 @@ void DrawBackgroundPicture()
     QImageReader reader(MainUi().编辑框3->text());
     const QImage background = reader.read();
     if (background.isNull()) return;
-    canvas->DrawPicture(background, 0, 0, canvas->Image().width(), canvas->Image().height());
+    const int w = canvas->Image().width(), h = canvas->Image().height();
+    if (!background.hasAlphaChannel()) {
+        canvas->DrawPicture(background, 0, 0, w, h);
+        return;
+    }
+    // Transparent parts let the canvas show through instead of their stored colour.
+    QPainter painter(&canvas->MutableImage());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, w, h), background);
+    painter.end();
+    canvas->Changed();
 }

@@ -12,6 +12,6 @@ void ComposeTransparent(QImage& dst, const QImage& src, QRgb keyRgb);
 // Draws picture at (0, 0) stretched to the canvas with the copy mode.
 void DrawWithCopyMode(Canvas& canvas, const QImage& picture, int copyMode);
 
-// Draws the background picture named by 编辑框3 stretched over 画板1; an unreadable file draws
-// nothing.
+// Draws the background picture named by 编辑框3 stretched over 画板1, its transparent parts
+// leaving the canvas as it was; an unreadable file draws nothing.
 void DrawBackgroundPicture();

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
+#include "picture/page_view.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
 #include "platform/colour_picker.h"
@@ -18,8 +19,6 @@
 #include "ui/main_ui.h"
 
 #include <QFile>
-
-#include <algorithm>
 
 namespace {
 
@@ -47,14 +46,6 @@ void ShowSmallPictureHint(int width)
                        "点击【取消】后续将不再提示"),
         MbInfoOkCancel);
     if (answer == 1) WriteSetting(SettingKey::SmallHintOff, QStringLiteral("1"));
-}
-
-void SetScrollMaxima(const Canvas& canvas)
-{
-    QScrollBar* v = MainUi().纵向滚动条1;
-    QScrollBar* h = MainUi().横向滚动条1;
-    v->setMaximum(std::max(0, canvas.height() - v->height()));
-    h->setMaximum(std::max(0, canvas.width() - h->width()));
 }
 
 // The canvas becomes the current picture and the new start of free rotation.
@@ -147,7 +138,7 @@ void ReceivePicture(const QByteArray& picture, int width, int height, Source sou
     canvas.resize(width, height);
     ShowSmallPictureHint(width);
     WriteLogLine(QStringLiteral("   获取到图像 宽度【 %1 】  高度【 %2 】").arg(width).arg(height));
-    SetScrollMaxima(canvas);
+    UpdateScrollRanges();
     if (SecondSlotPending == 1) {
         SecondSlotPicture = picture;
         SecondSlotPending = 0;

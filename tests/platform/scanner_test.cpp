@@ -385,6 +385,7 @@ TEST_F(SlowScannerTest, CancelEndsARunningRead)
     ASSERT_TRUE(dev_->Acquire(true));
     RunEventsFor(300);
     EXPECT_TRUE(dev_->Busy());  // well inside the read
+    EXPECT_EQ(dev_->Resolution(), 150);  // although the scanning device refuses to be asked
     QElapsedTimer clock;
     clock.start();
     dev_->Cancel();

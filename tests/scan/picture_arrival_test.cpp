@@ -102,6 +102,8 @@ TEST_F(PictureArrivalTest, DrawingModesInTheirPrecedence)
          {nearWhite, grey, qRgb(255, 255, 255)}, {blue, grey, blue}},
         {"overlay before background", [&] { overlay(0x0000FF); withBackground(); },
          {nearRed, nearWhite, grey}, {green, nearWhite, grey}},
+        {"ID-card first side with white transparent, before overlay", [&] { IdCopyFirstSide = 1; overlay(0x0000FF); },
+         {qRgb(255, 255, 255), nearWhite, red}, {green, nearWhite, red}},
         {"ID-card second side before overlay and background",
          [&] { IdCopySecondSide = 1; overlay(0x0000FF); withBackground(); },
          {nearWhite, nearRed, qRgb(255, 255, 255)}, {green, nearRed, green}},
@@ -119,6 +121,34 @@ TEST_F(PictureArrivalTest, DrawingModesInTheirPrecedence)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(CanvasPixel(x, 0), c.expected[x] & 0xFFFFFF) << "pixel " << x;
         EXPECT_EQ(CurrentPicture, canvas().Snapshot());
         EXPECT_EQ(IdCopySecondSide, 0);
+    }
+}
+
+TEST_F(PictureArrivalTest, BackgroundPicturesThatAreMissingOrPartlyTransparent)
+{
+    SilenceSmallPictureHint();
+    const QString path = File(QStringLiteral("holes.png"));
+    QImage holes(2, 1, QImage::Format_ARGB32);
+    holes.setPixel(0, 0, qRgba(0, 0, 255, 255));
+    holes.setPixel(1, 0, qRgba(0, 0, 0, 0));  // a hole whose stored colour is black
+    ASSERT_TRUE(holes.save(path));
+    const struct {
+        const char* name;
+        QString path;
+        QRgb expected[2];
+    } cases[] = {
+        {"the holes show the cleared canvas", path, {qRgb(0, 0, 255), qRgb(255, 255, 255)}},
+        {"a file that does not load leaves the cleared canvas", File(QStringLiteral("none.png")),
+         {qRgb(255, 255, 255), qRgb(255, 255, 255)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillCanvas(2, 1, qRgb(0, 200, 0));
+        ui().编辑框3->setText(c.path);
+        OnTwainImageAcquired(Bytes(Solid(2, 1, qRgb(252, 252, 252))), 2, 1);
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(CanvasPixel(x, 0), c.expected[x] & 0xFFFFFF) << "pixel " << x;
+        EXPECT_EQ(CurrentPicture, canvas().Snapshot());
+        EXPECT_TRUE(Messages().isEmpty());
     }
 }
 
