@@ -147,7 +147,7 @@ void RotateRows(const Geometry& g, const uchar* src, uchar* dst, int first, int 
 QByteArray RotateBmp24Bytes(const QByteArray& picture, float angle)
 {
     const qsizetype size = picture.size();
-    if (size < 54) return picture;
+    if (size < 54 || !std::isfinite(angle)) return picture;
     const auto* in = reinterpret_cast<const uchar*>(picture.constData());
     const qint32 w = static_cast<qint32>(U32(in + 18)), h = static_cast<qint32>(U32(in + 22));
     const quint32 imageSize = U32(in + 34);
