@@ -36,6 +36,7 @@ bool HasPicture(const QByteArray& picture)
 // An edit became the page: the canvas is the current picture and the new rotation base.
 void TakeEditedPage(MainControls& ui)
 {
+    if (!ui.画板1) return;  // the window went while the edit let events run
     UpdateScrollRanges();
     CurrentPicture = ui.画板1->Snapshot();
     *RotationBase = RotationBaseRecord{CurrentPicture, 0.0f};

@@ -337,3 +337,15 @@ TEST_F(PageViewTest, FreeRotationTurnsByTheWholeDegreesTyped)
         ExpectViewAtOrigin();
     }
 }
+
+TEST_F(PageViewTest, WindowClosedWhileAQuarterTurnRepaintsLeavesThePictureAlone)
+{
+    SetPage(MarkedImage(30, 20, {2, 3}));
+    const QByteArray original = CurrentPicture;
+    // The turn lets pending events run; one of them closes the window.
+    QTimer::singleShot(0, [this] { DestroyMainWindow(std::move(window_)); });
+    OnImageToolbarButtonClick(2);
+    EXPECT_EQ(Ui().画板1, nullptr);
+    EXPECT_EQ(CurrentPicture, original);
+    EXPECT_EQ(RotationBase->picture, original);
+}
