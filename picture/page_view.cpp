@@ -62,7 +62,8 @@ void RotatePageFreely()
 {
     QString text;
     if (!AskText(QStringLiteral("请输入旋转角度"), QStringLiteral("旋转角度"), QString(), &text)) return;
-    RotateByAngle(ParseRotationAngle(text));
+    // A turn that drew nothing leaves the canvas as it was, perhaps scaled to the view.
+    if (!RotateByAngle(ParseRotationAngle(text))) return;
     MainControls& ui = MainUi();
     if (ui.画板1) CurrentPicture = ui.画板1->Snapshot();
 }

@@ -349,3 +349,17 @@ TEST_F(PageViewTest, WindowClosedWhileAQuarterTurnRepaintsLeavesThePictureAlone)
     EXPECT_EQ(CurrentPicture, original);
     EXPECT_EQ(RotationBase->picture, original);
 }
+
+TEST_F(PageViewTest, FreeRotationTooLargeToHoldKeepsTheFullSizePicture)
+{
+    // Turned by 1 degree this strip would be wider than any picture may be.
+    SetPage(MarkedImage(29999, 600, {5, 5}));
+    const QByteArray original = CurrentPicture;
+    Click(7);  // the canvas now shows the page scaled down to the view
+    ASSERT_LT(Ui().画板1->width(), 29999);
+    SetDialogResponder([](const DialogCall&) { return DialogAnswer{0, QStringLiteral("1"), true}; });
+    Click(4);
+    EXPECT_EQ(CurrentPicture, original);
+    EXPECT_EQ(RotationBase->picture, original);
+    EXPECT_EQ(RotationBase->angle, 0.0f);
+}

@@ -243,7 +243,7 @@ TEST_F(RotationTest, EmptyCurrentPictureLeavesThePageAlone)
     CurrentPicture.clear();
     RotateRightAngle(true);
     RotationBase->angle = 30;
-    RotateByAngle(30);
+    EXPECT_FALSE(RotateByAngle(30));
     EXPECT_EQ(page_->size(), QSize(30, 30));
     EXPECT_FLOAT_EQ(RotationBase->angle, 30);
 }
