@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -78,12 +79,15 @@ void OpenCropWindow(CropWindowKind kind)
     w.frame = DesignCropFrame();
     BindCropWindowEvents(w.ui, kind);
     const bool shown = kind == CropWindowKind::Main ? OnMainCropWindowCreated() : OnPartCropWindowCreated();
+    // The parent may go while the window runs, taking the window with it.
+    const QPointer<QDialog> alive = window.get();
     if (shown) {
         w.open = true;
         window->exec();
     }
     w.open = false;
     w.ui = CropControls{};
+    if (!alive) (void)window.release();
     window.reset();
 }
 

@@ -363,3 +363,20 @@ TEST_F(PageViewTest, FreeRotationTooLargeToHoldKeepsTheFullSizePicture)
     EXPECT_EQ(RotationBase->picture, original);
     EXPECT_EQ(RotationBase->angle, 0.0f);
 }
+
+TEST_F(PageViewTest, WindowClosedWhileTheCropWindowIsOpenLeavesThePictureAlone)
+{
+    SetPage(MarkedImage(300, 200, {150, 100}));
+    const QByteArray original = CurrentPicture;
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_EQ(QApplication::activeWindow(), window_.get());
+    bool opened = false;
+    QTimer::singleShot(0, [this, &opened] {
+        opened = CropUi(CropWindowKind::Main) != nullptr;
+        DestroyMainWindow(std::move(window_));
+    });
+    OnImageToolbarButtonClick(0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(CropUi(CropWindowKind::Main), nullptr);
+    EXPECT_EQ(CurrentPicture, original);
+}
