@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -56,8 +57,11 @@ bool ShowCropPicture(CropWindowKind kind)
     const QByteArray shown = image.ToBytes();
     if (shown.isEmpty()) return false;
 
+    // A picture far wider than tall would need a canvas no picture may have.
+    const double scaledWidth = width * 600.0 / h;
+    if (scaledWidth > kMaxBmpSide) return false;
     CropScale = 600.0f / static_cast<float>(h);
-    const int canvasWidth = std::max(1, static_cast<int>(width * 600.0 / h));
+    const int canvasWidth = std::max(1, static_cast<int>(scaledWidth));
     w.ui.画板1->resize(canvasWidth, w.ui.画板1->height());
     // The client area is exactly as wide as the canvas; the height stays.
     w.ui.window->setFixedSize(canvasWidth, w.ui.window->height());
@@ -75,12 +79,15 @@ void OpenCropWindow(CropWindowKind kind)
     w.frame = DesignCropFrame();
     BindCropWindowEvents(w.ui, kind);
     const bool shown = kind == CropWindowKind::Main ? OnMainCropWindowCreated() : OnPartCropWindowCreated();
+    // The parent may go while the window runs, taking the window with it.
+    const QPointer<QDialog> alive = window.get();
     if (shown) {
         w.open = true;
         window->exec();
     }
     w.open = false;
     w.ui = CropControls{};
+    if (!alive) (void)window.release();
     window.reset();
 }
 

@@ -36,6 +36,7 @@ bool HasPicture(const QByteArray& picture)
 // An edit became the page: the canvas is the current picture and the new rotation base.
 void TakeEditedPage(MainControls& ui)
 {
+    if (!ui.画板1) return;  // the window went while the edit let events run
     UpdateScrollRanges();
     CurrentPicture = ui.画板1->Snapshot();
     *RotationBase = RotationBaseRecord{CurrentPicture, 0.0f};
@@ -61,7 +62,8 @@ void RotatePageFreely()
 {
     QString text;
     if (!AskText(QStringLiteral("请输入旋转角度"), QStringLiteral("旋转角度"), QString(), &text)) return;
-    RotateByAngle(ParseRotationAngle(text));
+    // A turn that drew nothing leaves the canvas as it was, perhaps scaled to the view.
+    if (!RotateByAngle(ParseRotationAngle(text))) return;
     MainControls& ui = MainUi();
     if (ui.画板1) CurrentPicture = ui.画板1->Snapshot();
 }

@@ -35,29 +35,30 @@ void RotateRightAngle(bool ninety)
     if (page) page->DrawPicture(turned, 0, 0);
 }
 
-void RotateByAngle(int angle)
+bool RotateByAngle(int angle)
 {
     QPointer<Canvas> page = MainUi().画板1;
-    if (!page || !RotationBase) return;
+    if (!page || !RotationBase) return false;
     const QImage base = DecodeBmp(RotationBase->picture);
-    if (base.isNull()) return;
+    if (base.isNull()) return false;
     float total = static_cast<float>(double(RotationBase->angle) + angle);
     if (double(total) - 360.0 > 0.0000001) total = static_cast<float>(double(total) - 360.0);
     const bool quarter = std::abs(std::fmod(double(total), 90.0)) <= 0.0000001;
     const QImage turned = RotateImage(base, total, qRgb(255, 255, 255));
-    if (turned.isNull()) return;
+    if (turned.isNull()) return false;
     PreparePage(page, turned);
     if (quarter) {
         page->DrawPicture(turned, 0, 0, page->width(), page->height());
         CurrentPicture = page->Snapshot();
         RotationBase->picture = CurrentPicture;
         RotationBase->angle = 0.0f;
-        return;
+        return true;
     }
     // Recorded before events run, so a picture arriving meanwhile keeps its fresh base.
     RotationBase->angle = total;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (page) page->DrawPicture(turned, 0, 0);
+    return true;
 }
 
 // ---- RotateBmp24Bytes ----
@@ -147,7 +148,7 @@ void RotateRows(const Geometry& g, const uchar* src, uchar* dst, int first, int 
 QByteArray RotateBmp24Bytes(const QByteArray& picture, float angle)
 {
     const qsizetype size = picture.size();
-    if (size < 54) return picture;
+    if (size < 54 || !std::isfinite(angle)) return picture;
     const auto* in = reinterpret_cast<const uchar*>(picture.constData());
     const qint32 w = static_cast<qint32>(U32(in + 18)), h = static_cast<qint32>(U32(in + 22));
     const quint32 imageSize = U32(in + 34);

@@ -108,7 +108,7 @@ VEXAIMG_EXPORT std::int32_t imgcopyto(std::int32_t handle)
 
 VEXAIMG_EXPORT std::int32_t gray(std::int32_t handle, std::int32_t copy)
 {
-    return Guarded<std::int32_t>(0, [&] {
+    return Guarded<std::int32_t>(copy ? 0 : handle, [&] {
         const cv::Mat m = vexaimg::Find(handle);
         if (m.empty()) return 0;
         return vexaimg::Deliver(handle, copy, m.channels() == 1 ? m.clone() : vexaimg::ToGrey(m));

@@ -221,6 +221,19 @@ TEST_F(CropWindowTest, PictureThatDoesNotLoadOpensNoWindow)
     }
 }
 
+TEST_F(CropWindowTest, PictureTooWideForACanvasOpensNoWindow)
+{
+    QImage strip(30000, 4, QImage::Format_RGB32);
+    strip.fill(Qt::blue);
+    CropScale = 1.5f;
+    EXPECT_FALSE(RunCropWindow(CropWindowKind::Main, EncodeBmp24(strip), [](CropControls&) {}));
+    EXPECT_EQ(CropUi(CropWindowKind::Main), nullptr);
+    // The widest canvas a picture may have still opens.
+    EXPECT_TRUE(RunCropWindow(CropWindowKind::Main, TwoColourPicture(2000, 40), [](CropControls& ui) {
+        EXPECT_EQ(ui.画板1->width(), 30000);
+    }));
+}
+
 TEST_F(CropWindowTest, PartWindowInManualSplitStaysOpenForEveryCut)
 {
     ManualSplit = 1;

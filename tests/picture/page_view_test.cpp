@@ -337,3 +337,46 @@ TEST_F(PageViewTest, FreeRotationTurnsByTheWholeDegreesTyped)
         ExpectViewAtOrigin();
     }
 }
+
+TEST_F(PageViewTest, WindowClosedWhileAQuarterTurnRepaintsLeavesThePictureAlone)
+{
+    SetPage(MarkedImage(30, 20, {2, 3}));
+    const QByteArray original = CurrentPicture;
+    // The turn lets pending events run; one of them closes the window.
+    QTimer::singleShot(0, [this] { DestroyMainWindow(std::move(window_)); });
+    OnImageToolbarButtonClick(2);
+    EXPECT_EQ(Ui().画板1, nullptr);
+    EXPECT_EQ(CurrentPicture, original);
+    EXPECT_EQ(RotationBase->picture, original);
+}
+
+TEST_F(PageViewTest, FreeRotationTooLargeToHoldKeepsTheFullSizePicture)
+{
+    // Turned by 1 degree this strip would be wider than any picture may be.
+    SetPage(MarkedImage(29999, 600, {5, 5}));
+    const QByteArray original = CurrentPicture;
+    Click(7);  // the canvas now shows the page scaled down to the view
+    ASSERT_LT(Ui().画板1->width(), 29999);
+    SetDialogResponder([](const DialogCall&) { return DialogAnswer{0, QStringLiteral("1"), true}; });
+    Click(4);
+    EXPECT_EQ(CurrentPicture, original);
+    EXPECT_EQ(RotationBase->picture, original);
+    EXPECT_EQ(RotationBase->angle, 0.0f);
+}
+
+TEST_F(PageViewTest, WindowClosedWhileTheCropWindowIsOpenLeavesThePictureAlone)
+{
+    SetPage(MarkedImage(300, 200, {150, 100}));
+    const QByteArray original = CurrentPicture;
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_EQ(QApplication::activeWindow(), window_.get());
+    bool opened = false;
+    QTimer::singleShot(0, [this, &opened] {
+        opened = CropUi(CropWindowKind::Main) != nullptr;
+        DestroyMainWindow(std::move(window_));
+    });
+    OnImageToolbarButtonClick(0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(CropUi(CropWindowKind::Main), nullptr);
+    EXPECT_EQ(CurrentPicture, original);
+}

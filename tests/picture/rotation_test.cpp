@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -210,6 +211,9 @@ TEST(RotateBmp24BytesTest, InputOutsideTheLayoutComesBackUnchanged)
                                 good.left(53), good.left(good.size() - 1), zeroHeight, lyingSize,
                                 bits32, zeroWidth, hugeWidth};
     for (const QByteArray& bad : cases) EXPECT_EQ(RotateBmp24Bytes(bad, 30), bad);
+    // An angle that is no number turns nothing.
+    for (float angle : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(RotateBmp24Bytes(good, angle), good);
     // An image size too small for three bytes a pixel.
     QByteArray shortRows = good;
     SetField(shortRows, 34, 4 * 17);
@@ -239,7 +243,7 @@ TEST_F(RotationTest, EmptyCurrentPictureLeavesThePageAlone)
     CurrentPicture.clear();
     RotateRightAngle(true);
     RotationBase->angle = 30;
-    RotateByAngle(30);
+    EXPECT_FALSE(RotateByAngle(30));
     EXPECT_EQ(page_->size(), QSize(30, 30));
     EXPECT_FLOAT_EQ(RotationBase->angle, 30);
 }
