@@ -52,10 +52,13 @@ void Canvas::DrawPicture(const QImage& picture, int x, int y, int w, int h,
                          std::optional<int> transparentBgr)
 {
     if (picture.isNull()) return;
+    // A stretch larger than any picture we accept is refused rather than allocated.
+    if (w > kMaxBmpSide || h > kMaxBmpSide || qint64(w) * h > kMaxBmpPixels) return;
     FitImageToWidget();
     QImage src = picture;
     if (w > 0 && h > 0 && (w != picture.width() || h != picture.height()))
         src = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (src.isNull()) return;
     if (src.format() != QImage::Format_RGB32) src = src.convertToFormat(QImage::Format_RGB32);
     const QRect target = QRect(x, y, src.width(), src.height()) & image_.rect();
     if (target.isEmpty()) return;
