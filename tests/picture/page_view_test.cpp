@@ -4,9 +4,7 @@
 #include "picture/crop_window.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
-#include "test_support.h"
-#include "ui/main_ui.h"
-#include "ui/main_window.h"
+#include "ui/main_window_fixture.h"
 #include "ui/tool_bar_index_emitter.h"
 
 #include <QApplication>
@@ -39,22 +37,13 @@ bool IsDark(QRgb c)
     return qGray(c) < 0x60;
 }
 
-class PageViewTest : public ProgramDirTest {
+class PageViewTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramDirTest::SetUp();
-        InitGlobals();
-        window_ = CreateMainWindow();
-        ClearRecordedDialogs();  // the first-run offer and texts of the start-up
+        MainWindowTest::SetUp();
         window_->show();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        DestroyMainWindow(std::move(window_));
-        ReleaseGlobals();
-        ProgramDirTest::TearDown();
     }
 
     static MainControls& Ui() { return MainUi(); }
@@ -84,8 +73,6 @@ protected:
         EXPECT_EQ(Ui().纵向滚动条1->value(), 0);
         EXPECT_EQ(Ui().画板1->pos(), QPoint(24, 24));
     }
-
-    std::unique_ptr<QMainWindow> window_;
 };
 }  // namespace
 

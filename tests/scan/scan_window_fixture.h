@@ -3,9 +3,7 @@
 #include "app/globals.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
-#include "test_support.h"
-#include "ui/main_ui.h"
-#include "ui/main_window.h"
+#include "ui/main_window_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,26 +12,17 @@
 
 #include <functional>
 
-class ScanWindowTest : public ProgramDirTest {
+class ScanWindowTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramDirTest::SetUp();
-        InitGlobals();
+        MainWindowTest::SetUp();
         ServingRemoteScan = SecondSlotPending = IdCopyFirstSide = IdCopySecondSide = 0;
         CopyModeBase = CopyPrintPending = IdCopyNoPrint = PicturePending = QuietSave = 0;
         CurrentPicture.clear();
-        window_ = CreateMainWindow();
-        ClearRecordedDialogs();  // the first-run offer and texts of the start-up
-        ColourTolerance = 20;    // start-up loads 0 from the empty boot.ini
+        ColourTolerance = 20;  // start-up loads 0 from the boot.ini without the key
         window_->show();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        DestroyMainWindow(std::move(window_));
-        ReleaseGlobals();
-        ProgramDirTest::TearDown();
     }
 
     static MainControls& ui() { return MainUi(); }
@@ -60,8 +49,6 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<QMainWindow> window_;
 };
 
 // A w x h picture of one colour (QRgb), with an optional different top-left pixel.
