@@ -63,16 +63,13 @@ void Canvas::DrawPicture(const QImage& picture, int x, int y, int w, int h,
     const QRect target = QRect(x, y, src.width(), src.height()) & image_.rect();
     if (target.isEmpty()) return;
     const int sx = target.x() - x, sy = target.y() - y;
-    const QRgb key = transparentBgr ? (BgrToRgb(*transparentBgr) & 0xFFFFFFu) : 0;
     for (int row = 0; row < target.height(); ++row) {
         const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy + row)) + sx;
         auto* d = reinterpret_cast<QRgb*>(image_.scanLine(target.y() + row)) + target.x();
-        if (!transparentBgr) {
+        if (transparentBgr)
+            CopyRowExceptKey(d, s, target.width(), BgrToRgb(*transparentBgr));
+        else
             std::copy_n(s, target.width(), d);
-        } else {
-            for (int i = 0; i < target.width(); ++i)
-                if ((s[i] & 0xFFFFFFu) != key) d[i] = s[i];
-        }
     }
     update();
 }

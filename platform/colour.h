@@ -15,3 +15,12 @@ constexpr int RgbToBgr(QRgb rgb)
 }
 
 inline QColor BgrToColor(int bgr) { return QColor::fromRgb(BgrToRgb(bgr)); }
+
+// Copies n pixels of a 32-bit row onto another, leaving the target where the source has the
+// colour key (RGB, alpha ignored). Always storing lets the compiler turn the choice into a
+// vector blend.
+inline void CopyRowExceptKey(quint32* __restrict d, const quint32* __restrict s, int n, quint32 key)
+{
+    key &= 0xFFFFFFu;
+    for (int x = 0; x < n; ++x) d[x] = (s[x] & 0xFFFFFFu) == key ? d[x] : s[x];
+}

@@ -12,13 +12,9 @@
 void ComposeTransparent(QImage& dst, const QImage& src, QRgb keyRgb)
 {
     const int w = std::min(dst.width(), src.width()), h = std::min(dst.height(), src.height());
-    const quint32 key = keyRgb & 0xFFFFFFu;
-    for (int y = 0; y < h; ++y) {
-        const auto* __restrict s = reinterpret_cast<const quint32*>(src.constScanLine(y));
-        auto* __restrict d = reinterpret_cast<quint32*>(dst.scanLine(y));
-        // Always storing lets the compiler turn the choice into a vector blend.
-        for (int x = 0; x < w; ++x) d[x] = (s[x] & 0xFFFFFFu) == key ? d[x] : s[x];
-    }
+    for (int y = 0; y < h; ++y)
+        CopyRowExceptKey(reinterpret_cast<quint32*>(dst.scanLine(y)),
+                         reinterpret_cast<const quint32*>(src.constScanLine(y)), w, keyRgb);
 }
 
 void DrawWithCopyMode(Canvas& canvas, const QImage& picture, int copyMode)
