@@ -1,5 +1,7 @@
-// Any-angle rotation, the exact 24-bit byte rotation and deskew on a synthetic A4 page at
-// 300 dpi, each against OpenCV warpAffine on the same picture in the same run.
+// Any-angle and quarter turns, the exact 24-bit byte rotation and deskew on a synthetic A4 page
+// at 300 dpi, each against OpenCV on the same picture in the same run. Both sides keep their
+// output between runs: the references write into a cv::Mat made once, ours reuse their buffers
+// as the program does when it turns a picture again and again.
 #include "app/globals.h"
 #include "picture/rotation.h"
 #include "platform/bitmap_ops.h"
@@ -8,7 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "bench/paired.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <dlfcn.h>
@@ -16,8 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
-#include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -68,57 +71,17 @@ cv::Mat InverseTurn(double degrees, int w, int h, cv::Size out)
     return (cv::Mat_<double>(2, 3) << c, s, cx - c * ox - s * oy, -s, c, cy + s * ox - c * oy);
 }
 
-void BM_PlatformRotate(benchmark::State& state)
+cv::Mat Wrap(const QImage& page)
 {
-    const QImage& page = Page();
-    for (auto _ : state) benchmark::DoNotOptimize(RotateImage(page, kAngle, qRgb(255, 255, 255)));
+    return cv::Mat(page.height(), page.width(), CV_8UC4, const_cast<uchar*>(page.constBits()),
+                   size_t(page.bytesPerLine()));
 }
-BENCHMARK(BM_PlatformRotate)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WarpAffineLinear(benchmark::State& state)
-{
-    const QImage& page = Page();
-    const cv::Mat src(page.height(), page.width(), CV_8UC4, const_cast<uchar*>(page.constBits()),
-                      size_t(page.bytesPerLine()));
-    const cv::Size size = TurnedSize(kAngle, page.width(), page.height());
-    const cv::Mat m = InverseTurn(kAngle, page.width(), page.height(), size);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::warpAffine(src, out, m, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(255));
-        benchmark::DoNotOptimize(out.data);
-    }
-}
-BENCHMARK(BM_WarpAffineLinear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const QByteArray& PageBytes()
 {
     static const QByteArray bytes = EncodeBmp24(Page());
     return bytes;
 }
-
-void BM_RotateBmp24Bytes(benchmark::State& state)
-{
-    RotationFill = QByteArray(1, char(0xFF));
-    for (auto _ : state) benchmark::DoNotOptimize(RotateBmp24Bytes(PageBytes(), float(kAngle)));
-}
-BENCHMARK(BM_RotateBmp24Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WarpAffineNearest(benchmark::State& state)
-{
-    const QByteArray& bytes = PageBytes();
-    const int rowBytes = (kPageW * 3 + 3) / 4 * 4;
-    const cv::Mat src(kPageH, kPageW, CV_8UC3, const_cast<char*>(bytes.constData() + 54), size_t(rowBytes));
-    const cv::Size size = TurnedSize(kAngle, kPageW, kPageH);
-    const cv::Mat m = InverseTurn(-kAngle, kPageW, kPageH, size);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::warpAffine(src, out, m, size, cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(255));
-        benchmark::DoNotOptimize(out.data);
-    }
-}
-BENCHMARK(BM_WarpAffineNearest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The image library, loaded as the program loads it.
 struct Library {
@@ -138,86 +101,126 @@ const Library& Vexaimg()
 
 float g_foundSkew = 0;
 
-void BM_Deskew(benchmark::State& state)
+paired::Contest AnyAngle(const char* name, int loadThreads)
 {
+    static cv::Mat out;
+    const QImage& page = Page();
+    const cv::Size size = TurnedSize(kAngle, page.width(), page.height());
+    const cv::Mat m = InverseTurn(kAngle, page.width(), page.height(), size);
+    out.create(size, CV_8UC4);
+    paired::Contest c;
+    c.name = name;
+    c.ours = [&page] { benchmark::DoNotOptimize(RotateImage(page, kAngle, qRgb(255, 255, 255)).constBits()); };
+    c.reference = [&page, m, size] {
+        cv::warpAffine(Wrap(page), out, m, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(255));
+        benchmark::DoNotOptimize(out.data);
+    };
+    c.goal = 1.0;
+    c.what = "warpAffine linear, same output size";
+    c.loadThreads = loadThreads;
+    return c;
+}
+
+paired::Contest QuarterTurn()
+{
+    static cv::Mat out;
+    const QImage& page = Page();
+    paired::Contest c;
+    c.name = "rotate/quarter";
+    c.ours = [&page] { benchmark::DoNotOptimize(RotateQuarterTurns(page, 1).constBits()); };
+    c.reference = [&page] {
+        cv::rotate(Wrap(page), out, cv::ROTATE_90_CLOCKWISE);
+        benchmark::DoNotOptimize(out.data);
+    };
+    c.goal = 1.0;
+    c.what = "cv::rotate";
+    return c;
+}
+
+paired::Contest ExactBytes()
+{
+    static cv::Mat out;
+    const QByteArray& bytes = PageBytes();
+    const int rowBytes = (kPageW * 3 + 3) / 4 * 4;
+    const cv::Mat src(kPageH, kPageW, CV_8UC3, const_cast<char*>(bytes.constData() + 54), size_t(rowBytes));
+    const cv::Size size = TurnedSize(kAngle, kPageW, kPageH);
+    const cv::Mat m = InverseTurn(-kAngle, kPageW, kPageH, size);
+    out.create(size, CV_8UC3);
+    paired::Contest c;
+    c.name = "rotate/bmp24-exact";
+    c.ours = [&bytes] {
+        RotationFill = QByteArray(1, char(0xFF));
+        benchmark::DoNotOptimize(RotateBmp24Bytes(bytes, float(kAngle)).constData());
+    };
+    c.reference = [src, m, size] {
+        cv::warpAffine(src, out, m, size, cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(255));
+        benchmark::DoNotOptimize(out.data);
+    };
+    c.goal = 1.3;
+    c.what = "warpAffine nearest";
+    return c;
+}
+
+// Deskew finds the angle and turns the page onto an enlarged white canvas; the reference is
+// that turn alone, one warpAffine onto the same enlarged size.
+paired::Contest Deskew(QTemporaryDir& dir)
+{
+    paired::Contest c;
+    c.name = "deskew";
     const Library& lib = Vexaimg();
     auto load = lib.Get<int (*)(const char*)>("LoadFile");
     auto copy = lib.Get<int (*)(int)>("imgcopyto");
     auto correct = lib.Get<float (*)(int, int)>("correct");
     auto release = lib.Get<void (*)(int)>("Release");
     if (!load || !copy || !correct || !release) {
-        state.SkipWithError("image library not loaded");
-        return;
+        std::fprintf(stderr, "image library not loaded\n");
+        return c;
     }
-    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("skewed"));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(EncodeBmp24(RotateImage(Page(), kSkew, qRgb(255, 255, 255))));
+    const QImage skewed = RotateImage(Page(), kSkew, qRgb(255, 255, 255));
+    file.write(EncodeBmp24(skewed));
     file.close();
-    const int skewed = load(path.toUtf8().constData());
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int h = copy(skewed);
-        state.ResumeTiming();
-        g_foundSkew = correct(h, 1);
-        state.PauseTiming();
-        release(h);
-        state.ResumeTiming();
-    }
-    release(skewed);
-    state.counters["error_deg"] = std::abs(g_foundSkew - kSkew);
-}
-BENCHMARK(BM_Deskew)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WarpAffinePage(benchmark::State& state)
-{
-    const QImage& page = Page();
-    cv::Mat src(page.height(), page.width(), CV_8UC4, const_cast<uchar*>(page.constBits()), size_t(page.bytesPerLine()));
-    cv::Mat bgr;
-    cv::cvtColor(src, bgr, cv::COLOR_BGRA2BGR);
-    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kPageW / 2.0f, kPageH / 2.0f), kSkew, 1.0);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::warpAffine(bgr, out, m, bgr.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+    static int original = 0, working = 0;
+    original = load(path.toUtf8().constData());
+    static cv::Mat src, out;
+    cv::cvtColor(Wrap(skewed), src, cv::COLOR_BGRA2BGR);
+    const double rad = kSkew * kPi / 180, cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
+    const cv::Size size(int(std::ceil(src.cols * cs + src.rows * sn - 1e-6)),
+                        int(std::ceil(src.cols * sn + src.rows * cs - 1e-6)));
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f((src.cols - 1) / 2.0f, (src.rows - 1) / 2.0f), kSkew, 1.0);
+    m.at<double>(0, 2) += (size.width - 1) / 2.0 - (src.cols - 1) / 2.0;
+    m.at<double>(1, 2) += (size.height - 1) / 2.0 - (src.rows - 1) / 2.0;
+    out.create(size, CV_8UC3);
+    c.beforeOurs = [copy, release] {
+        if (working) release(working);
+        working = copy(original);
+    };
+    c.ours = [correct] { g_foundSkew = correct(working, 1); };
+    c.reference = [m, size] {
+        cv::warpAffine(src, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
         benchmark::DoNotOptimize(out.data);
-    }
+    };
+    c.goal = 2.5;
+    c.what = "one warpAffine onto the same enlarged size";
+    return c;
 }
-BENCHMARK(BM_WarpAffinePage)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the best mean real time of each benchmark over its repetitions (a busy machine only
-// ever slows a run down) so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const double t = run.real_accumulated_time / double(run.iterations);
-                const auto [it, fresh] = times.emplace(run.run_name.function_name, t);
-                if (!fresh) it->second = std::min(it->second, t);
-            }
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* reference, double limit) {
-        const auto a = reporter.times.find(ours), b = reporter.times.find(reference);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-        std::printf("%-22s / %-22s = %.2f (limit %.1f)\n", ours, reference, a->second / b->second, limit);
-    };
-    ratio("BM_PlatformRotate", "BM_WarpAffineLinear", 1.2);
-    ratio("BM_RotateBmp24Bytes", "BM_WarpAffineNearest", 4.0);
-    ratio("BM_Deskew", "BM_WarpAffinePage", 3.0);
-    std::printf("deskew of a %.1f degree page found %.2f degrees (error %.2f, limit 0.1)\n", kSkew, g_foundSkew,
+    QTemporaryDir dir;
+    const int cores = int(std::thread::hardware_concurrency());
+    std::vector<paired::Contest> contests = {AnyAngle("rotate/any-angle", 0),
+                                             AnyAngle("rotate/any-angle-loaded", cores), QuarterTurn(),
+                                             ExactBytes(), Deskew(dir)};
+    paired::Main(argc, argv, std::move(contests), 1.0, 7,
+                 "Median ratios, ours / reference (A4 at 300 dpi; \"loaded\": as many busy threads as cores run alongside):");
+    std::printf("deskew of a %.1f degree page found %.2f degrees (error %.2f, goal <= 0.1)\n", kSkew, g_foundSkew,
                 std::abs(g_foundSkew - kSkew));
     return 0;
 }
