@@ -63,14 +63,17 @@ QImage PhotoLikePage()
     return img;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    QByteArray bytes(f.size(), Qt::Uninitialized);
-    f.read(bytes.data(), bytes.size());
-    return bytes;
-}
+// The file's bytes mapped, as the converter takes its source.
+struct Mapped {
+    explicit Mapped(const QString& path) : file(path)
+    {
+        if (!file.open(QIODevice::ReadOnly)) return;
+        if (const uchar* p = file.map(0, file.size()))
+            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), file.size());
+    }
+    QFile file;
+    QByteArray bytes;
+};
 
 void WriteAll(const QString& path, const unsigned char* data, size_t size)
 {
@@ -83,11 +86,12 @@ void WriteAll(const QString& path, const unsigned char* data, size_t size)
 // every run creates a new file as a real save does.
 using Operation = std::function<bool()>;
 
-// Reference: read the BMP, tjCompress2 straight from its bottom-up BGR rows, write the file.
+// Reference: map the BMP, tjCompress2 straight from its bottom-up BGR rows, write the file.
 bool ReferenceJpeg(int quality)
 {
     QFile::remove(Out("reference.jpg"));
-    const QByteArray file = ReadAll(g_source);
+    const Mapped source(g_source);
+    const QByteArray& file = source.bytes;
     BmpInfo info;
     if (!ReadBmpInfo(file, &info)) return false;
     tjhandle tj = tjInitCompress();
@@ -102,11 +106,12 @@ bool ReferenceJpeg(int quality)
     return rc == 0;
 }
 
-// Reference: read the BMP, libpng at the converter's level and row filter.
+// Reference: map the BMP, libpng at the converter's level and row filter.
 bool ReferencePng()
 {
     QFile::remove(Out("reference.png"));
-    const QByteArray file = ReadAll(g_source);
+    const Mapped source(g_source);
+    const QByteArray& file = source.bytes;
     BmpInfo info;
     if (!ReadBmpInfo(file, &info)) return false;
     const auto* base = reinterpret_cast<const unsigned char*>(file.constData()) + info.dataOffset;
@@ -207,7 +212,7 @@ std::vector<Pair> Pairs()
         const std::string tag = "jpeg" + std::to_string(q);
         const Operation reference = [q] { return ReferenceJpeg(q); };
         pairs.push_back({tag + "/converter", [q] { return ConverterJpeg(q); }, reference, 1.1});
-        pairs.push_back({tag + "/save", [q] { return WholeSave(0, q); }, reference, 1.4});
+        pairs.push_back({tag + "/save", [q] { return WholeSave(0, q); }, reference, q == 80 ? 1.1 : 1.4});
         pairs.push_back({tag + "/qimagewriter", [q] { return QtWriter(true, q); }, reference, 0});
     }
     pairs.push_back({"png/converter", ConverterPng, ReferencePng, 1.1});
@@ -258,7 +263,7 @@ int main(int argc, char** argv)
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\nMedian ratios, ours / reference (reference: libjpeg-turbo tjCompress2 or libpng, "
-                "reading the BMP and writing the file):\n");
+                "mapping the BMP and writing the file):\n");
     for (const Pair& p : pairs) {
         const auto r = rep.ratios.find(p.name);
         if (r == rep.ratios.end()) continue;

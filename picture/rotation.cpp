@@ -4,6 +4,7 @@
 #include "platform/bitmap_ops.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
+#include "platform/huge_pages.h"
 #include "ui/main_ui.h"
 
 #include <QCoreApplication>
@@ -173,6 +174,7 @@ QByteArray RotateBmp24Bytes(const QByteArray& picture, float angle)
 
     QByteArray out(54 + newImageSize, Qt::Uninitialized);
     auto* o = reinterpret_cast<uchar*>(out.data());
+    AdviseHugePages(o, size_t(out.size()));
     std::memcpy(o, in, 54);
     Put32(o + 2, quint32(54 + newImageSize));
     Put32(o + 18, quint32(g.nw));

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,14 +86,63 @@ inline void Bilinear2(const quint32* a, const quint32* b, qsizetype stride, std:
 inline __m128i Pair(const quint32* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Pair(quint32 a, quint32 b) { return _mm_set_epi32(0, 0, int(b), int(a)); }
 
-// A new RGB32 image; large ones on huge pages.
+// Large picture buffers are kept for the next picture of the same size: turning a picture again
+// and again then writes into memory already mapped instead of faulting in fresh pages. One
+// buffer is kept at a time; the holder is never destroyed, so images freed late at exit are safe.
+class BufferShelf {
+public:
+    void* Take(std::size_t bytes)
+    {
+        std::lock_guard guard(lock_);
+        if (!kept_ || keptBytes_ != bytes) return nullptr;
+        return std::exchange(kept_, nullptr);
+    }
+    void Put(void* data, std::size_t bytes)
+    {
+        void* old = nullptr;
+        {
+            std::lock_guard guard(lock_);
+            old = std::exchange(kept_, data);
+            keptBytes_ = bytes;
+        }
+        std::free(old);
+    }
+
+private:
+    std::mutex lock_;
+    void* kept_ = nullptr;
+    std::size_t keptBytes_ = 0;
+};
+
+BufferShelf& Shelf()
+{
+    static auto* shelf = new BufferShelf;
+    return *shelf;
+}
+
+struct ShelvedBuffer {
+    void* data;
+    std::size_t bytes;
+};
+
+void ReturnToShelf(void* info)
+{
+    auto* b = static_cast<ShelvedBuffer*>(info);
+    Shelf().Put(b->data, b->bytes);
+    delete b;
+}
+
+// A new RGB32 image; large ones on huge pages, reusing a kept buffer of that size.
 QImage NewImage(int w, int h)
 {
     const std::size_t bytes = std::size_t(w) * 4 * std::size_t(h);
     if (bytes < kHugePageMinimum) return QImage(w, h, QImage::Format_RGB32);
-    void* data = AllocateOnHugePages(bytes);
+    const std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* data = Shelf().Take(rounded);
+    if (!data) data = AllocateOnHugePages(bytes);
     if (!data) return {};
-    return QImage(static_cast<uchar*>(data), w, h, qsizetype(w) * 4, QImage::Format_RGB32, std::free, data);
+    return QImage(static_cast<uchar*>(data), w, h, qsizetype(w) * 4, QImage::Format_RGB32, ReturnToShelf,
+                  new ShelvedBuffer{data, rounded});
 }
 
 struct Turn {
@@ -112,39 +164,184 @@ inline quint32 EdgePixel(const Turn& t, std::int64_t fx, std::int64_t fy)
 
 }  // namespace
 
-void ParallelRows(int rows, const std::function<void(int first, int end)>& body)
+namespace {
+
+int Cores()
 {
     cpu_set_t cpus;
-    const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus)
-                                                                   : int(std::thread::hardware_concurrency());
-    const int threads = std::clamp(cores, 1, std::max(1, rows / 32));
+    return sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                           : int(std::thread::hardware_concurrency());
+}
+
+// Row blocks of one call, handed out in turn so the cores stay evenly busy.
+struct RowJob {
+    const std::function<void(int, int)>* body;
+    int rows, block;
+    std::atomic<int> next{0};
+
+    void Work()
+    {
+        for (int first; (first = next.fetch_add(block)) < rows;) (*body)(first, std::min(rows, first + block));
+    }
+};
+
+// Workers kept for the whole run: starting threads for every picture costs more than a small
+// turn, and waits on a busy machine. A worker joins a job only while it is open, and the caller
+// waits only for the workers that joined, so a worker the system has not yet woken delays
+// nothing. Never destroyed: its threads sleep until the process ends.
+class RowPool {
+public:
+    static RowPool* Get()
+    {
+        static RowPool* pool = new RowPool(Cores() - 1);
+        return pool;
+    }
+
+    // Runs the job on the calling thread and up to helpers workers; false (nothing run) while
+    // another call holds the pool.
+    bool Run(RowJob& job, int helpers)
+    {
+        if (busy_.exchange(true, std::memory_order_acquire)) return false;
+        {
+            std::lock_guard guard(lock_);
+            job_ = &job;
+            seats_ = helpers;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job.Work();
+        std::unique_lock guard(lock_);
+        job_ = nullptr;
+        done_.wait(guard, [this] { return inside_ == 0; });
+        busy_.store(false, std::memory_order_release);
+        return true;
+    }
+
+private:
+    explicit RowPool(int workers)
+    {
+        for (int i = 0; i < workers; ++i) std::thread([this] { Serve(); }).detach();
+    }
+
+    void Serve()
+    {
+        unsigned seen = 0;
+        std::unique_lock guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [&] { return generation_ != seen; });
+            seen = generation_;
+            if (!job_ || seats_ <= 0) continue;
+            --seats_;
+            ++inside_;
+            RowJob* job = job_;
+            guard.unlock();
+            job->Work();
+            guard.lock();
+            if (--inside_ == 0) done_.notify_all();
+        }
+    }
+
+    std::atomic<bool> busy_{false};
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    RowJob* job_ = nullptr;
+    int seats_ = 0, inside_ = 0;
+    unsigned generation_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// body over [0, rows) in blocks of at least minBlock, on up to one thread per perThread rows.
+void RunParallel(int rows, int perThread, int minBlock, const std::function<void(int first, int end)>& body)
+{
+    static const int cores = Cores();
+    const int threads = std::clamp(cores, 1, std::max(1, rows / perThread));
     if (threads <= 1) {
         body(0, rows);
         return;
     }
-    // Small blocks handed out in turn keep the cores evenly busy.
-    const int block = std::max(8, rows / (threads * 8));
-    std::atomic<int> next{0};
-    auto worker = [&] {
-        for (int first; (first = next.fetch_add(block)) < rows;) body(first, std::min(rows, first + block));
-    };
+    RowJob job{&body, rows, std::max(minBlock, rows / (threads * 8))};
+    if (RowPool::Get()->Run(job, threads - 1)) return;
+    // The pool is busy with another call (or this is a call from inside one): own threads.
     std::vector<std::thread> pool;
     pool.reserve(size_t(threads - 1));
-    for (int i = 1; i < threads; ++i) pool.emplace_back(worker);
-    worker();
+    for (int i = 1; i < threads; ++i) pool.emplace_back([&job] { job.Work(); });
+    job.Work();
     for (std::thread& th : pool) th.join();
 }
+
+}  // namespace
+
+void ParallelRows(int rows, const std::function<void(int first, int end)>& body)
+{
+    RunParallel(rows, 32, 8, body);
+}
+
+namespace {
+
+// Rows [first, end) of a picture turned a quarter (clockwise when cw), 4 x 4 pixel tiles
+// transposed in registers; end - first is a multiple of 4 except at the bottom.
+void TurnRows(const quint32* src, qsizetype ss, int w, int h, quint32* dst, qsizetype ds, bool cw, int first,
+              int end)
+{
+    // Output pixel (ox, oy) comes from source (oy, h - 1 - ox) clockwise, (w - 1 - oy, ox) otherwise.
+    auto at = [&](int ox, int oy) { return cw ? src[qsizetype(h - 1 - ox) * ss + oy] : src[qsizetype(ox) * ss + (w - 1 - oy)]; };
+    const int ow = h;
+    int oy = first;
+    for (; oy + 4 <= end; oy += 4) {
+        quint32* d0 = dst + qsizetype(oy) * ds;
+        int ox = 0;
+        for (; ox + 4 <= ow; ox += 4) {
+            __m128i r[4];
+            for (int k = 0; k < 4; ++k) {
+                const quint32* p = cw ? src + qsizetype(h - 1 - ox - k) * ss + oy : src + qsizetype(ox + k) * ss + (w - 4 - oy);
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            }
+            const __m128i a = _mm_unpacklo_epi32(r[0], r[1]), b = _mm_unpackhi_epi32(r[0], r[1]);
+            const __m128i c = _mm_unpacklo_epi32(r[2], r[3]), e = _mm_unpackhi_epi32(r[2], r[3]);
+            // t[j] holds source column j of the tile across the four source rows.
+            const __m128i t[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, e),
+                                  _mm_unpackhi_epi64(b, e)};
+            for (int j = 0; j < 4; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + qsizetype(cw ? j : 3 - j) * ds + ox), t[j]);
+        }
+        for (; ox < ow; ++ox)
+            for (int j = 0; j < 4; ++j) d0[qsizetype(j) * ds + ox] = at(ox, oy + j);
+    }
+    for (; oy < end; ++oy)
+        for (int ox = 0; ox < ow; ++ox) dst[qsizetype(oy) * ds + ox] = at(ox, oy);
+}
+
+}  // namespace
 
 QImage RotateQuarterTurns(const QImage& image, int quarters)
 {
     if (image.isNull()) return {};
     const QImage src = image.convertToFormat(QImage::Format_RGB32);
-    switch (((quarters % 4) + 4) % 4) {
-    case 1: return src.transformed(QTransform().rotate(90));
-    case 2: return src.mirrored(true, true);
-    case 3: return src.transformed(QTransform().rotate(270));
-    default: return src;
+    const int q = ((quarters % 4) + 4) % 4;
+    if (q == 0) return src;
+    const int w = src.width(), h = src.height();
+    QImage out = q == 2 ? NewImage(w, h) : NewImage(h, w);
+    if (out.isNull()) return {};
+    const auto* s = reinterpret_cast<const quint32*>(src.constBits());
+    const qsizetype ss = src.bytesPerLine() / 4;
+    auto* d = reinterpret_cast<quint32*>(out.bits());
+    const qsizetype ds = out.bytesPerLine() / 4;
+    if (q == 2) {
+        ParallelRows(h, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                std::reverse_copy(s + qsizetype(h - 1 - y) * ss, s + qsizetype(h - 1 - y) * ss + w, d + qsizetype(y) * ds);
+        });
+        return out;
     }
+    // Blocks of 16 output rows read whole cache lines of the source.
+    const int groups = (w + 15) / 16;
+    RunParallel(groups, 2, 1, [&](int first, int end) {
+        TurnRows(s, ss, w, h, d, ds, q == 1, first * 16, std::min(w, end * 16));
+    });
+    return out;
 }
 
 QImage RotateImage(const QImage& image, double degrees, QRgb fill)
@@ -168,9 +365,12 @@ QImage RotateImage(const QImage& image, double degrees, QRgb fill)
     const std::int64_t stepX = std::llround(c * kOne), stepY = std::llround(-s * kOne);
     const int ow = out.width();
     const double x0 = 0.5 - ow / 2.0;
+    // Taken once here: scanLine() from the row threads would detach the image in each.
+    uchar* const bits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
     ParallelRows(out.height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            auto* d = reinterpret_cast<quint32*>(out.scanLine(y));
+            auto* d = reinterpret_cast<quint32*>(bits + y * outStride);
             const double dy = y + 0.5 - out.height() / 2.0;
             const std::int64_t fx0 = std::llround((c * x0 + s * dy + w / 2.0 - 0.5) * kOne);
             const std::int64_t fy0 = std::llround((-s * x0 + c * dy + h / 2.0 - 0.5) * kOne);

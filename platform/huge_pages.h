@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
@@ -18,4 +19,15 @@ inline void* AllocateOnHugePages(std::size_t bytes)
     void* data = std::aligned_alloc(kHugePageBytes, rounded);
     if (data) madvise(data, rounded, MADV_HUGEPAGE);
     return data;
+}
+
+// Asks for huge pages under a large buffer allocated the ordinary way and not yet touched: the
+// whole huge pages inside it are faulted in at once when first written.
+inline void AdviseHugePages(void* data, std::size_t bytes)
+{
+    if (bytes < kHugePageMinimum) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::uintptr_t end = (start + bytes) / kHugePageBytes * kHugePageBytes;
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
