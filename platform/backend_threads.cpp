@@ -1,11 +1,14 @@
 #include "platform/backend_threads.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -27,7 +30,29 @@ char ThreadState(int tid)
     return close[2] == 'Z' || close[2] == 'X' ? 0 : close[2];
 }
 
+// The name of a thread of this process; empty once it has ended.
+std::string ThreadName(int tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return {};
+    char buf[64] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::string name(buf, n);
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
 }  // namespace
+
+void BackendThreads::NameCallingThread()
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "sane-%d", int(gettid()));
+    pthread_setname_np(pthread_self(), name);
+}
 
 std::vector<int> BackendThreads::Snapshot()
 {
@@ -46,8 +71,12 @@ std::vector<int> BackendThreads::Snapshot()
 void BackendThreads::Started(const std::vector<int>& before)
 {
     tids_.clear();
+    // A new thread takes its creator's name, so the backend's threads carry the calling
+    // thread's; threads other parts of the process started meanwhile do not.
+    char own[16] = {};
+    pthread_getname_np(pthread_self(), own, sizeof own);
     for (int tid : Snapshot())
-        if (!std::binary_search(before.begin(), before.end(), tid)) tids_.push_back(tid);
+        if (!std::binary_search(before.begin(), before.end(), tid) && ThreadName(tid) == own) tids_.push_back(tid);
 }
 
 template <typename Done>

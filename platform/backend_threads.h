@@ -12,7 +12,11 @@ public:
     // Thread ids of this process now.
     static std::vector<int> Snapshot();
 
-    // Records the threads that appeared since before (taken just before sane_start).
+    // Gives the calling thread a name of its own; the thread that starts scans calls it first,
+    // so that Started() can tell the backend's threads from others starting meanwhile.
+    static void NameCallingThread();
+    // Records the threads that appeared since before (taken just before sane_start) and carry
+    // the calling thread's name.
     void Started(const std::vector<int>& before);
     // Waits until every recorded thread has ended; gives up after cap.
     void WaitEnded(std::chrono::milliseconds cap) const;

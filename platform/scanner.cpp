@@ -1,5 +1,6 @@
 #include "platform/scanner.h"
 
+#include "platform/backend_threads.h"
 #include "platform/sane_options.h"
 #include "platform/sane_options_dialog.h"
 #include "platform/sane_reader.h"
@@ -57,6 +58,7 @@ struct ScannerDevice::Impl {
     // Reader thread: pages until the acquisition ends; everything it learns is posted.
     void Read(SANE_Handle handle, bool feeder)
     {
+        BackendThreads::NameCallingThread();
         for (;;) {
             SanePage page;
             const SanePageResult result = ReadSanePage(handle, cancel, &page);

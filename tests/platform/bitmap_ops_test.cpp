@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTransform>
+
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -52,6 +55,50 @@ TEST(BitmapOpsTest, QuarterTurnsGoClockwise)
     EXPECT_EQ(RotateQuarterTurns(RotateQuarterTurns(img, 3), 1), img);
     EXPECT_EQ(RotateQuarterTurns(img, 2), img.mirrored(true, true));
     EXPECT_EQ(RotateQuarterTurns(img, 4), img);
+}
+
+// Sizes around the 4 x 4 tiles and 16-row blocks of the quarter turn, and thin strips.
+struct QuarterCase {
+    int w, h, quarters;
+};
+
+class QuarterTurnSizes : public ::testing::TestWithParam<QuarterCase> {};
+
+TEST_P(QuarterTurnSizes, MatchQtsTransform)
+{
+    const QuarterCase c = GetParam();
+    const QImage img = Noise(c.w, c.h);
+    const QImage expected = img.transformed(QTransform().rotate(90 * c.quarters));
+    const QImage turned = RotateQuarterTurns(img, c.quarters);
+    ASSERT_EQ(turned.size(), expected.size());
+    for (int y = 0; y < turned.height(); ++y)
+        for (int x = 0; x < turned.width(); ++x)
+            ASSERT_EQ(turned.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapOpsTest, QuarterTurnSizes,
+                         ::testing::Values(QuarterCase{1, 1, 1}, QuarterCase{1, 70, 1}, QuarterCase{70, 1, 3},
+                                           QuarterCase{37, 70, 1}, QuarterCase{37, 70, 3}, QuarterCase{64, 64, 1},
+                                           QuarterCase{301, 203, 1}, QuarterCase{301, 203, 3},
+                                           QuarterCase{301, 203, 2}, QuarterCase{1030, 17, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "_" +
+                                    std::to_string(info.param.quarters * 90);
+                         });
+
+TEST(BitmapOpsTest, TurnsOfLargePicturesInTurnKeepTheirOwnPixels)
+{
+    // Large enough for the buffers kept between turns.
+    const QImage a = Noise(1500, 1400), b = a.mirrored(true, false);
+    const QImage keptA = RotateQuarterTurns(a, 1);
+    QImage turnedB = RotateQuarterTurns(b, 1);
+    EXPECT_EQ(keptA, a.transformed(QTransform().rotate(90)));
+    turnedB = QImage();  // its buffer goes back for reuse
+    const QImage again = RotateImage(b, 90, qRgb(255, 255, 255));
+    EXPECT_EQ(again, b.transformed(QTransform().rotate(90)));
+    EXPECT_EQ(keptA, a.transformed(QTransform().rotate(90)));
+    const QImage tilted = RotateImage(a, 12.5, qRgb(255, 255, 255)), tiltedAgain = RotateImage(a, 12.5, qRgb(255, 255, 255));
+    EXPECT_EQ(tilted, tiltedAgain);
 }
 
 TEST(BitmapOpsTest, MultiplesOfNinetyAreExact)
