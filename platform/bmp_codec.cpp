@@ -74,55 +74,56 @@ bool BmpSize(const QByteArray& bytes, int* width, int* height)
     return true;
 }
 
-QImage DecodeBmp(const QByteArray& bytes)
-{
+namespace {
+
+// Rows of checked picture bytes as RGB32 pixels.
+struct RowDecoder {
     BmpInfo info;
-    if (!ReadBmpInfo(bytes, &info)) return {};
-    QImage img(info.width, info.height, QImage::Format_RGB32);
-    if (img.isNull()) return {};
-    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+    const uchar* base = nullptr;
     QRgb palette[256] = {};
-    if (info.bitsPerPixel <= 8) {
-        const quint32 headerSize = U32(base + 14);
-        quint32 colours = U32(base + 46);
-        if (colours == 0) colours = 1u << info.bitsPerPixel;
-        const uchar* pal = base + 14 + headerSize;
-        for (quint32 i = 0; i < colours; ++i)
-            palette[i] = qRgb(pal[4 * i + 2], pal[4 * i + 1], pal[4 * i]);
+
+    bool Open(const QByteArray& bytes)
+    {
+        if (!ReadBmpInfo(bytes, &info)) return false;
+        base = reinterpret_cast<const uchar*>(bytes.constData());
+        if (info.bitsPerPixel <= 8) {
+            const quint32 headerSize = U32(base + 14);
+            quint32 colours = U32(base + 46);
+            if (colours == 0) colours = 1u << info.bitsPerPixel;
+            const uchar* pal = base + 14 + headerSize;
+            for (quint32 i = 0; i < colours; ++i) palette[i] = qRgb(pal[4 * i + 2], pal[4 * i + 1], pal[4 * i]);
+        }
+        return true;
     }
-    for (int y = 0; y < info.height; ++y) {
+
+    // Pixels [first, first + count) of row y (from the top) into d.
+    void Row(int y, int first, int count, QRgb* d) const
+    {
         const int srcRow = info.topDown ? y : info.height - 1 - y;
         const uchar* s = base + info.dataOffset + static_cast<quint64>(srcRow) * info.rowBytes;
-        auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const int end = first + count;
         switch (info.bitsPerPixel) {
         case 24:
-            for (int x = 0; x < info.width; ++x, s += 3) d[x] = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
+            s += 3 * first;
+            for (int x = first; x < end; ++x, s += 3) *d++ = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
             break;
         case 32:
-            for (int x = 0; x < info.width; ++x, s += 4) d[x] = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
+            s += 4 * first;
+            for (int x = first; x < end; ++x, s += 4) *d++ = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
             break;
         case 8:
-            for (int x = 0; x < info.width; ++x) d[x] = palette[s[x]];
+            for (int x = first; x < end; ++x) *d++ = palette[s[x]];
             break;
         case 1:
-            for (int x = 0; x < info.width; ++x) d[x] = palette[(s[x >> 3] >> (7 - (x & 7))) & 1];
+            for (int x = first; x < end; ++x) *d++ = palette[(s[x >> 3] >> (7 - (x & 7))) & 1];
             break;
         }
     }
-    return img;
-}
+};
 
-quint32 Bmp24RowBytes(int width)
+void WriteBmp24Header(uchar* p, int width, int height)
 {
-    return ((static_cast<quint32>(width) * 24 + 31) / 32) * 4;
-}
-
-QByteArray NewBmp24(int width, int height)
-{
-    if (width <= 0 || height <= 0) return {};
     const quint32 dataSize = Bmp24RowBytes(width) * static_cast<quint32>(height);
-    QByteArray out(static_cast<qsizetype>(54 + dataSize), Qt::Uninitialized);
-    auto* p = reinterpret_cast<uchar*>(out.data());
     std::memset(p, 0, 54);
     p[0] = 'B';
     p[1] = 'M';
@@ -136,6 +137,73 @@ QByteArray NewBmp24(int width, int height)
     Put32(p + 34, dataSize);
     Put32(p + 38, 2835);  // 72 dpi
     Put32(p + 42, 2835);
+}
+
+}  // namespace
+
+QImage DecodeBmp(const QByteArray& bytes)
+{
+    RowDecoder decoder;
+    if (!decoder.Open(bytes)) return {};
+    const BmpInfo& info = decoder.info;
+    QImage img(info.width, info.height, QImage::Format_RGB32);
+    if (img.isNull()) return {};
+    for (int y = 0; y < info.height; ++y)
+        decoder.Row(y, 0, info.width, reinterpret_cast<QRgb*>(img.scanLine(y)));
+    return img;
+}
+
+bool DecodeBmpOnto(const QByteArray& bytes, QImage* target, int x, int y, const RowRunner& runRows)
+{
+    RowDecoder decoder;
+    if (!decoder.Open(bytes)) return false;
+    if (!target || target->isNull() || target->format() != QImage::Format_RGB32) return true;
+    const QRect area = QRect(x, y, decoder.info.width, decoder.info.height) & target->rect();
+    if (area.isEmpty()) return true;
+    // Taken once: scanLine() from several threads would detach the image in each.
+    uchar* const bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    const auto body = [&](int first, int end) {
+        for (int row = first; row < end; ++row)
+            decoder.Row(area.y() - y + row, area.x() - x, area.width(),
+                        reinterpret_cast<QRgb*>(bits + (area.y() + row) * stride) + area.x());
+    };
+    if (runRows)
+        runRows(area.height(), body);
+    else
+        body(0, area.height());
+    return true;
+}
+
+bool IsPlainBmp24(const QByteArray& bytes)
+{
+    BmpInfo info;
+    if (!ReadBmpInfo(bytes, &info) || info.bitsPerPixel != 24 || info.topDown) return false;
+    const quint32 rowBytes = Bmp24RowBytes(info.width);
+    if (quint64(bytes.size()) != 54 + quint64(rowBytes) * quint64(info.height)) return false;
+    uchar header[54];
+    WriteBmp24Header(header, info.width, info.height);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    if (std::memcmp(header, p, 54) != 0) return false;
+    const quint32 used = static_cast<quint32>(info.width) * 3;
+    if (used == rowBytes) return true;
+    for (int row = 0; row < info.height; ++row)
+        for (quint32 at = used; at < rowBytes; ++at)
+            if (p[54 + quint64(row) * rowBytes + at] != 0) return false;
+    return true;
+}
+
+quint32 Bmp24RowBytes(int width)
+{
+    return ((static_cast<quint32>(width) * 24 + 31) / 32) * 4;
+}
+
+QByteArray NewBmp24(int width, int height)
+{
+    if (width <= 0 || height <= 0) return {};
+    const quint32 dataSize = Bmp24RowBytes(width) * static_cast<quint32>(height);
+    QByteArray out(static_cast<qsizetype>(54 + dataSize), Qt::Uninitialized);
+    WriteBmp24Header(reinterpret_cast<uchar*>(out.data()), width, height);
     return out;
 }
 

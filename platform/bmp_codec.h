@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+
 // Largest width or height accepted when reading, and the largest pixel count.
 constexpr int kMaxBmpSide = 30000;
 constexpr qint64 kMaxBmpPixels = 200'000'000;
@@ -23,6 +25,16 @@ bool ReadBmpInfo(const QByteArray& bytes, BmpInfo* info);
 
 // Decodes picture bytes into an RGB32 image; a null image on any error.
 QImage DecodeBmp(const QByteArray& bytes);
+
+// Runs body(first, end) over [0, rows), perhaps in parallel blocks.
+using RowRunner = std::function<void(int rows, const std::function<void(int first, int end)>& body)>;
+
+// Decodes picture bytes straight onto an RGB32 image with their top left at (x, y), clipped to
+// it; false, with nothing drawn, when they do not decode. runRows, when given, runs the rows.
+bool DecodeBmpOnto(const QByteArray& bytes, QImage* target, int x, int y, const RowRunner& runRows = {});
+
+// True when the bytes are exactly what EncodeBmp24 makes of their own decoded image.
+bool IsPlainBmp24(const QByteArray& bytes);
 
 // Encodes an image as 24-bit picture bytes; empty for a null image.
 QByteArray EncodeBmp24(const QImage& image);

@@ -1,7 +1,9 @@
 #include "platform/canvas.h"
 
+#include "platform/bitmap_ops.h"
 #include "platform/bmp_codec.h"
 #include "platform/colour.h"
+#include "platform/huge_pages.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -33,13 +35,25 @@ void Canvas::FitImageToWidget() const
     const int w = std::max(0, width()), h = std::max(0, height());
     if (image_.width() == w && image_.height() == h && !image_.isNull()) return;
     QImage next(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
-    next.fill(Qt::white);
-    if (!image_.isNull()) {
-        const int cw = std::min(image_.width(), next.width()), ch = std::min(image_.height(), next.height());
-        for (int y = 0; y < ch; ++y)
-            std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), cw,
-                        reinterpret_cast<QRgb*>(next.scanLine(y)));
+    if (next.isNull()) {
+        image_ = QImage();
+        return;
     }
+    uchar* const bits = next.bits();
+    const qsizetype stride = next.bytesPerLine();
+    AdviseHugePages(bits, size_t(next.sizeInBytes()));
+    // The old content at the top left, white elsewhere.
+    const int cw = image_.isNull() ? 0 : std::min(image_.width(), next.width());
+    const int ch = image_.isNull() ? 0 : std::min(image_.height(), next.height());
+    const int nw = next.width();
+    ParallelRows(next.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            auto* d = reinterpret_cast<QRgb*>(bits + y * stride);
+            const int kept = y < ch ? cw : 0;
+            if (kept) std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), kept, d);
+            std::fill(d + kept, d + nw, 0xFFFFFFFFu);
+        }
+    });
     image_ = std::move(next);
 }
 
@@ -63,20 +77,34 @@ void Canvas::DrawPicture(const QImage& picture, int x, int y, int w, int h,
     const QRect target = QRect(x, y, src.width(), src.height()) & image_.rect();
     if (target.isEmpty()) return;
     const int sx = target.x() - x, sy = target.y() - y;
-    for (int row = 0; row < target.height(); ++row) {
-        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy + row)) + sx;
-        auto* d = reinterpret_cast<QRgb*>(image_.scanLine(target.y() + row)) + target.x();
-        if (transparentBgr)
-            CopyRowExceptKey(d, s, target.width(), BgrToRgb(*transparentBgr));
-        else
-            std::copy_n(s, target.width(), d);
-    }
+    // Taken once: scanLine() from the row threads would detach the image in each.
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    ParallelRows(target.height(), [&](int first, int end) {
+        for (int row = first; row < end; ++row) {
+            const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy + row)) + sx;
+            auto* d = reinterpret_cast<QRgb*>(bits + (target.y() + row) * stride) + target.x();
+            if (transparentBgr)
+                CopyRowExceptKey(d, s, target.width(), BgrToRgb(*transparentBgr));
+            else
+                std::copy_n(s, target.width(), d);
+        }
+    });
     update();
 }
 
 bool Canvas::DrawPictureBytes(const QByteArray& bytes, int x, int y, int w, int h,
                               std::optional<int> transparentBgr)
 {
+    int pw = 0, ph = 0;
+    if (!transparentBgr && BmpSize(bytes, &pw, &ph) && (w <= 0 || h <= 0 || (w == pw && h == ph))) {
+        // Decoded straight onto the canvas, without a picture in between.
+        FitImageToWidget();
+        if (image_.isNull()) return true;
+        DecodeBmpOnto(bytes, &image_, x, y, ParallelRows);
+        update();
+        return true;
+    }
     const QImage img = DecodeBmp(bytes);
     if (img.isNull()) return false;
     DrawPicture(img, x, y, w, h, transparentBgr);

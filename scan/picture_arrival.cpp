@@ -80,8 +80,22 @@ QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
         DrawWithCopyMode(canvas, SnapSimilarColours(DecodeBmp(picture), 0, 0), kWhiteTransparent);
         shown = canvas.Image().copy();
     } else {
-        shown = DecodeBmp(picture);
-        DrawWithCopyMode(canvas, shown, 0);
+        int w = 0, h = 0;
+        if (BmpSize(picture, &w, &h) && canvas.Image().size() == QSize(w, h)) {
+            // Decoded straight onto the canvas; when the bytes are just what a snapshot of it
+            // gives, they become the current picture themselves.
+            canvas.DrawPictureBytes(picture, 0, 0);
+            shown = canvas.Image();
+            if (IsPlainBmp24(picture)) {
+                RotationBase->picture = picture;
+                RotationBase->angle = 0;
+                CurrentPicture = picture;
+                return shown;
+            }
+        } else {
+            shown = DecodeBmp(picture);
+            DrawWithCopyMode(canvas, shown, 0);
+        }
     }
     TakeCanvasAsCurrentPicture(canvas);
     return shown;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -108,4 +109,66 @@ TEST(BmpCodecTest, RejectsBadInput)
         int w = -1, h = -1;
         EXPECT_FALSE(BmpSize(b, &w, &h)) << c.what;
     }
+}
+
+TEST(BmpCodecTest, DecodingOntoAnImageMatchesDecodingAndClips)
+{
+    const QImage img = Pattern(9, 4);
+    std::vector<QByteArray> files;
+    for (QImage::Format f : {QImage::Format_Indexed8, QImage::Format_Mono, QImage::Format_RGB32}) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(img.convertToFormat(f).save(&buf, "BMP"));
+        files.push_back(bytes);
+    }
+    files.push_back(EncodeBmp24(img));
+    QByteArray topDown = EncodeBmp24(img);
+    Put32(topDown, 22, quint32(-4));
+    files.push_back(topDown);
+    for (const QByteArray& bytes : files) {
+        const QImage decoded = DecodeBmp(bytes);
+        for (const QPoint at : {QPoint(0, 0), QPoint(3, 2), QPoint(-4, -1), QPoint(8, 5)}) {
+            QImage target(10, 6, QImage::Format_RGB32);
+            target.fill(qRgb(1, 2, 3));
+            QImage expected = target.copy();
+            for (int y = 0; y < decoded.height(); ++y)
+                for (int x = 0; x < decoded.width(); ++x)
+                    if (expected.rect().contains(at.x() + x, at.y() + y))
+                        expected.setPixel(at.x() + x, at.y() + y, decoded.pixel(x, y));
+            int calls = 0;
+            const RowRunner inHalves = [&](int rows, const std::function<void(int, int)>& body) {
+                ++calls;
+                body(0, rows / 2);
+                body(rows / 2, rows);
+            };
+            ASSERT_TRUE(DecodeBmpOnto(bytes, &target, at.x(), at.y(), inHalves));
+            EXPECT_EQ(target, expected) << at.x() << "," << at.y();
+        }
+    }
+    QImage target(4, 4, QImage::Format_RGB32);
+    EXPECT_FALSE(DecodeBmpOnto(QByteArray("BMnot a picture"), &target, 0, 0));
+}
+
+TEST(BmpCodecTest, PlainPictureBytesAreWhatTheWriterMakes)
+{
+    for (QSize s : {QSize(1, 1), QSize(4, 3), QSize(5, 3)}) {
+        const QByteArray b = EncodeBmp24(Pattern(s.width(), s.height()));
+        EXPECT_TRUE(IsPlainBmp24(b)) << s.width();
+        EXPECT_EQ(EncodeBmp24(DecodeBmp(b)), b);
+    }
+    QByteArray padded = EncodeBmp24(Pattern(5, 3));
+    padded[54 + 15] = 1;  // the padding byte of the bottom row
+    EXPECT_FALSE(IsPlainBmp24(padded));
+    QByteArray dpi = EncodeBmp24(Pattern(5, 3));
+    Put32(dpi, 38, 3780);
+    EXPECT_FALSE(IsPlainBmp24(dpi));
+    QByteArray longer = EncodeBmp24(Pattern(4, 3));
+    longer.append('\0');
+    Put32(longer, 2, quint32(longer.size()));
+    EXPECT_FALSE(IsPlainBmp24(longer));
+    QByteArray topDown = EncodeBmp24(Pattern(4, 3));
+    Put32(topDown, 22, quint32(-3));
+    EXPECT_FALSE(IsPlainBmp24(topDown));
+    EXPECT_FALSE(IsPlainBmp24(QByteArray()));
 }

@@ -63,6 +63,25 @@ TEST_F(PictureArrivalTest, PlainPictureBecomesTheCanvasAndTheCurrentPicture)
     EXPECT_TRUE(Messages().isEmpty());
 }
 
+TEST_F(PictureArrivalTest, PicturesInAnotherLayoutBecomeTheCanvasSnapshot)
+{
+    // The current picture is always the canvas's own 24-bit form, whatever layout arrived.
+    const QImage scan = Solid(1200, 5, qRgb(40, 50, 60));
+    QByteArray otherDpi = Bytes(scan);
+    otherDpi[38] = char(0xC4);  // 3780 pixels per metre
+    otherDpi[39] = char(0x0E);
+    QByteArray topDown = Bytes(scan.mirrored(false, true));
+    topDown[22] = char(0xFB);  // height -5
+    topDown.replace(23, 3, QByteArray(3, char(0xFF)));
+    for (const QByteArray& bytes : {otherDpi, topDown}) {
+        OnTwainImageAcquired(bytes, 1200, 5);
+        EXPECT_EQ(canvas().Image(), scan);
+        EXPECT_EQ(CurrentPicture, canvas().Snapshot());
+        EXPECT_EQ(CurrentPicture, Bytes(scan));
+        EXPECT_EQ(RotationBase->picture, CurrentPicture);
+    }
+}
+
 TEST_F(PictureArrivalTest, ArrivalIsLoggedWhenDebuggingIsTicked)
 {
     ui().调试->trigger();
