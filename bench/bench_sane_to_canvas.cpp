@@ -1,126 +1,166 @@
-// A page from the virtual scanner to the canvas (SANE reads, picture bytes, queued delivery,
-// decode and draw) against one BMP encode plus decode of the same page.
+// Pages from the virtual scanner through the scanner adapter. Delivery: the window thread's own
+// work for a delivered page on the program's arrival path (canvas and current picture), against
+// one BMP encode plus decode of the same page; the device's generation time is shown apart. The
+// frame is A4 where the device allows it, else its full area. Feeder: a run of the device's ten
+// feeder pages at 150 dpi, each page written to a file, against `scanimage --batch` of the same
+// pages and options.
+#include "bench/paired.h"
+#include "bench/program_rig.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
 #include "platform/scanner.h"
+#include "scan/picture_arrival.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 constexpr double kInchPerMm = 0.0393701;
 
-struct Rig {
-    std::unique_ptr<ScannerDevice> scanner;
-    std::unique_ptr<Canvas> canvas;
-    QImage page;  // the page as the canvas shows it, for the reference
+// The delivery keeps test:0 open; the feeder runs use test:1.
+int FindTestDevice(ScannerDevice& scanner, const char* name = "test:0")
+{
+    scanner.RefreshSources();
+    for (int i = 0; i < scanner.SourceCount(); ++i)
+        if (scanner.SourceName(i) == QLatin1String(name)) return i;
+    return -1;
+}
+
+// Runs one acquisition to its end; false when it did not finish in time.
+bool RunAcquisition(ScannerDevice& scanner, bool withDialog)
+{
+    QEventLoop loop;
+    bool ended = false;
+    auto end = QObject::connect(&scanner, &ScannerDevice::acquisitionEnded, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (scanner.Acquire(withDialog)) loop.exec();
+    QObject::disconnect(end);
+    return ended;
+}
+
+// ---- delivery ----
+
+struct Delivery {
+    ProgramRig program;
+    QImage page;              // the delivered page, for the reference
+    double handlerSeconds = 0;  // the window thread's work for the last page
+    std::vector<double> deviceSeconds;
 };
 
-Rig& TheRig()
-{
-    static Rig rig;
-    return rig;
-}
+Delivery* g_delivery = nullptr;
 
-// One acquisition, drawn on the canvas as the picture arrives; false when no page came.
-bool ScanOntoCanvas(Rig& rig, bool withDialog)
+bool SetUpDelivery(Delivery& d)
 {
-    bool drawn = false;
-    QEventLoop loop;
-    auto page = QObject::connect(rig.scanner.get(), &ScannerDevice::imageAcquired,
-                                 [&](const QByteArray& bytes, int w, int h) {
-                                     rig.canvas->resize(w, h);
-                                     drawn = rig.canvas->DrawPictureBytes(bytes, 0, 0, w, h);
-                                 });
-    auto end = QObject::connect(rig.scanner.get(), &ScannerDevice::acquisitionEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (rig.scanner->Acquire(withDialog)) loop.exec();
-    QObject::disconnect(page);
-    QObject::disconnect(end);
-    return drawn;
-}
-
-bool SetUpRig()
-{
-    Rig& rig = TheRig();
-    rig.scanner = std::make_unique<ScannerDevice>();
-    rig.canvas = std::make_unique<Canvas>();
-    // Shown so that resizes take effect at once, but kept off screen and without repaints: the
-    // time measured is the canvas's own picture work, not the window system redrawing a
-    // 2362-pixel window (in the program the canvas sits in a scrolled view).
-    rig.canvas->setAttribute(Qt::WA_DontShowOnScreen);
-    rig.canvas->setUpdatesEnabled(false);
-    rig.canvas->show();
-    rig.scanner->RefreshSources();
-    int index = -1;
-    for (int i = 0; i < rig.scanner->SourceCount(); ++i)
-        if (rig.scanner->SourceName(i) == QLatin1String("test:0")) index = i;
-    if (!rig.scanner->SelectSource(index)) return false;
-    // The largest page the device gives: 200 x 200 mm at 300 dpi, in colour.
-    rig.scanner->SetResolution(300, 300);
-    rig.scanner->SetFrame(0, 0, 210 * kInchPerMm, 297 * kInchPerMm);
-    rig.scanner->SetPixelType(2);
+    if (!d.program.Start()) return false;
+    ScannerDevice& scanner = *MainUi().数码设备1;
+    if (!scanner.SelectSource(FindTestDevice(scanner))) return false;
+    scanner.SetResolution(300, 300);
+    scanner.SetFrame(0, 0, 210 * kInchPerMm, 297 * kInchPerMm);
+    scanner.SetPixelType(2);
+    // The program's own handler, timed.
+    QObject::disconnect(&scanner, &ScannerDevice::imageAcquired, nullptr, nullptr);
+    QObject::connect(&scanner, &ScannerDevice::imageAcquired, [&d](const QByteArray& bytes, int w, int h) {
+        const auto start = std::chrono::steady_clock::now();
+        OnTwainImageAcquired(bytes, w, h);
+        d.handlerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
     ScannerDevice::SetOptionsDialogResponderForTests([](QDialog& dialog) {
         if (auto* picture = dialog.findChild<QComboBox*>(QStringLiteral("test-picture")))
             picture->setCurrentText(QStringLiteral("Color pattern"));
         return true;
     });
-    if (!ScanOntoCanvas(rig, true)) return false;
-    rig.page = rig.canvas->Image().copy();
-    return true;
+    if (!RunAcquisition(scanner, true) || CurrentPicture.isEmpty()) return false;
+    d.page = DecodeBmp(CurrentPicture);
+    return !d.page.isNull();
 }
 
-void BM_SaneToCanvas(benchmark::State& state)
+double DeliveredPageSeconds()
 {
-    Rig& rig = TheRig();
-    for (auto _ : state)
-        if (!ScanOntoCanvas(rig, false)) state.SkipWithError("no page");
-    state.counters["pixels"] = rig.page.width() * double(rig.page.height());
+    Delivery& d = *g_delivery;
+    d.handlerSeconds = 0;
+    const auto start = std::chrono::steady_clock::now();
+    RunAcquisition(*MainUi().数码设备1, false);
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    d.deviceSeconds.push_back(total - d.handlerSeconds);
+    return d.handlerSeconds;
 }
-BENCHMARK(BM_SaneToCanvas)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->UseRealTime();
 
-void BM_BmpEncodeDecode(benchmark::State& state)
+// ---- feeder ----
+
+QString g_feederDir;
+
+void ClearFeederDir()
 {
-    const QImage& page = TheRig().page;
-    for (auto _ : state) {
-        const QImage back = DecodeBmp(EncodeBmp24(page));
-        benchmark::DoNotOptimize(back.constBits());
-    }
+    QDir dir(g_feederDir);
+    for (const QString& f : dir.entryList(QDir::Files)) dir.remove(f);
 }
-BENCHMARK(BM_BmpEncodeDecode)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->UseRealTime();
 
-// Keeps each repetition's time per iteration, by benchmark, for the ratio of the medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
-        ConsoleReporter::ReportRuns(runs);
+int g_feederPages = 0;
+
+void OurFeederRun()
+{
+    ClearFeederDir();
+    ScannerDevice scanner;
+    scanner.SelectSource(FindTestDevice(scanner, "test:1"));
+    scanner.SetFeeder(true);
+    scanner.SetResolution(150, 150);
+    scanner.SetFrame(0, 0, 200 * kInchPerMm, 200 * kInchPerMm);
+    scanner.SetPixelType(2);
+    int pages = 0;
+    QObject::connect(&scanner, &ScannerDevice::imageAcquired, [&pages](const QByteArray& bytes, int, int) {
+        QFile f(g_feederDir + QStringLiteral("/page%1.bmp").arg(++pages));
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    });
+    RunAcquisition(scanner, false);
+    g_feederPages = pages;
+}
+
+int g_scanimagePages = 0;
+
+void ScanimageFeederRun()
+{
+    ClearFeederDir();
+    const std::string batch = "--batch=" + g_feederDir.toStdString() + "/page%d.pnm";
+    std::vector<std::string> args = {"scanimage", "-d", "test:1", batch, "--source", "Automatic Document Feeder",
+                                     "--resolution", "150", "--mode", "Color", "-l", "0", "-t", "0", "-x", "200",
+                                     "-y", "200", "--test-picture", "Color pattern"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "scanimage", &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
     }
-    double Median(const std::string& name)
-    {
-        std::vector<double>& v = seconds[name];
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> seconds;
-};
+    posix_spawn_file_actions_destroy(&actions);
+    g_scanimagePages = int(QDir(g_feederDir).entryList(QDir::Files).size());
+}
 
 }  // namespace
 
@@ -130,25 +170,39 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR"))
         qputenv("SANE_CONFIG_DIR", (QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../data/sane").toUtf8());
     QApplication app(argc, argv);
-    // The two are compared, so their repetitions take turns and share the machine's moods.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (!SetUpRig()) {
-        std::fprintf(stderr, "the virtual scanner test:0 gave no page\n");
-        return 1;
+    QTemporaryDir feederDir;
+    g_feederDir = feederDir.path();
+    std::vector<paired::Contest> contests;
+    {
+        auto* d = new Delivery;
+        g_delivery = d;
+        if (!SetUpDelivery(*d)) {
+            std::fprintf(stderr, "the virtual scanner test:0 gave no page\n");
+            return 1;
+        }
+        std::printf("delivered page %d x %d\n", d->page.width(), d->page.height());
+        paired::Contest c;
+        c.name = "delivery/window-thread";
+        c.oursSeconds = DeliveredPageSeconds;
+        c.reference = [d] { benchmark::DoNotOptimize(DecodeBmp(EncodeBmp24(d->page)).constBits()); };
+        c.goal = 1.0;
+        c.what = "one BMP encode + decode";
+        contests.push_back(std::move(c));
     }
-    std::printf("page %d x %d\n", TheRig().page.width(), TheRig().page.height());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double scan = reporter.Median("BM_SaneToCanvas");
-    const double codec = reporter.Median("BM_BmpEncodeDecode");
-    if (scan > 0 && codec > 0)
-        std::printf("SANE to canvas %.1f ms / (BMP encode + decode) %.1f ms = %.2f (goal at most 2)\n",
-                    scan * 1e3, codec * 1e3, scan / codec);
-    TheRig() = Rig();
-    benchmark::Shutdown();
+    {
+        paired::Contest c;
+        c.name = "feeder/10-pages-150dpi";
+        c.ours = OurFeederRun;
+        c.reference = ScanimageFeederRun;
+        c.goal = 1.1;
+        c.what = "scanimage --batch";
+        contests.push_back(std::move(c));
+    }
+    paired::Main(argc, argv, std::move(contests), 1.0, 7, "Median ratios, ours / reference:");
+    if (!g_delivery->deviceSeconds.empty())
+        std::printf("the device's generation of a delivered page (not counted above): %.1f ms\n",
+                    1000 * paired::Median(g_delivery->deviceSeconds));
+    std::printf("pages of the last feeder runs: ours %d, scanimage %d\n", g_feederPages, g_scanimagePages);
+    delete g_delivery;
     return 0;
 }

@@ -23,6 +23,7 @@ struct Contest {
     double goal = 0;  // 0: shown for comparison only
     std::string what;  // the reference, in words
     std::function<void()> beforeOurs;  // untimed set-up of each run of ours
+    std::function<double()> oursSeconds;  // instead of timing ours: runs it, returns its own time
     int loadThreads = 0;  // busy threads running alongside, for a loaded machine
 };
 
@@ -72,7 +73,7 @@ inline void Run(benchmark::State& state, const Contest* c)
     for (auto _ : state) {
         auto runOurs = [&] {
             if (c->beforeOurs) c->beforeOurs();
-            ours.push_back(Seconds(c->ours));
+            ours.push_back(c->oursSeconds ? c->oursSeconds() : Seconds(c->ours));
         };
         if (oursFirst) {
             runOurs();
@@ -130,7 +131,7 @@ inline int Main(int argc, char** argv, std::vector<Contest> contests, double min
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     for (const Contest& c : Registered())
-        if (c.ours && c.reference) benchmark::RegisterBenchmark(c.name.c_str(), Run, &c)
+        if ((c.ours || c.oursSeconds) && c.reference) benchmark::RegisterBenchmark(c.name.c_str(), Run, &c)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(minSeconds)
             ->Repetitions(repetitions);
