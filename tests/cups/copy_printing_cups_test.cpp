@@ -109,6 +109,17 @@ bool SameSizeEitherWayRound(QSizeF a, QSizeF b)
     return near(a, b) || near(a, b.transposed());
 }
 
+// Share of the scan that the printed sheet shows stretched over its printable area, the way
+// a copy lies on it: a wide scan on an upright sheet is turned a quarter (the filter turns a
+// landscape page onto the sheet), so its long side runs along the sheet's.
+double ShareOnSheet(const QImage& page, const QImage& scan)
+{
+    const QRectF area = PrintableArea(page);
+    const bool turned = scan.width() > scan.height() && page.width() <= page.height();
+    if (!turned) return ShareShown(page, area, scan, Turn::None);
+    return std::max(ShareShown(page, area, scan, Turn::Left), ShareShown(page, area, scan, Turn::Right));
+}
+
 class CupsCopyTest : public ScanWindowTest {
 protected:
     void SetUp() override
@@ -210,23 +221,12 @@ TEST_P(CupsCopyOrientationTest, ACopyIsOneSheetOfTheQueuesPaperShowingTheWholeSc
         << printed.pagePoints.width() << " x " << printed.pagePoints.height();
     ASSERT_FALSE(printed.page.isNull());
 
-    const QRectF area = PrintableArea(printed.page);
-    EXPECT_TRUE(BlankOutside(printed.page, area));
-    const bool sheetWide = printed.page.width() > printed.page.height();
-    if (!c.wide) {
-        EXPECT_FALSE(sheetWide);
-        EXPECT_GT(ShareShown(printed.page, area, scan, Turn::None), 0.95);
-    } else if (sheetWide) {
-        EXPECT_GT(ShareShown(printed.page, area, scan, Turn::None), 0.95);
-    } else {
-        // A landscape job on an upright sheet: the filter turns the page a quarter, so the
-        // scan's long side runs along the sheet's.
-        const double turned = std::max(ShareShown(printed.page, area, scan, Turn::Left),
-                                       ShareShown(printed.page, area, scan, Turn::Right));
-        EXPECT_GT(turned, 0.95);
-        // A portrait job would have squeezed the scan onto the sheet unturned.
-        EXPECT_LT(ShareShown(printed.page, area, scan, Turn::None), 0.8);
-    }
+    EXPECT_TRUE(BlankOutside(printed.page, PrintableArea(printed.page)));
+    if (!c.wide) EXPECT_LT(printed.page.width(), printed.page.height());
+    EXPECT_GT(ShareOnSheet(printed.page, scan), 0.95);
+    // A wide scan printed portrait would lie unturned, squeezed onto the sheet.
+    if (c.wide && printed.page.width() < printed.page.height())
+        EXPECT_LT(ShareShown(printed.page, PrintableArea(printed.page), scan, Turn::None), 0.8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, CupsCopyOrientationTest,
@@ -236,5 +236,64 @@ INSTANTIATE_TEST_SUITE_P(Scans, CupsCopyOrientationTest,
                          [](const ::testing::TestParamInfo<OrientationCase>& info) {
                              return std::string(info.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+TEST_F(CupsCopyTest, AnIdCardCopyPrintsBothSidesComposedOnOneSheet)
+{
+    SetUpScan(QStringLiteral("80"), QStringLiteral("50"), QStringLiteral("Color pattern"));
+    // Long enough steps for the second side to arrive while the copy waits for it.
+    SetWaitStepScale(0.05);
+    QImage firstSide;
+    SetDialogResponder([&](const DialogCall& call) {
+        if (call.kind == DialogCall::Message) {
+            firstSide = canvas().Image();
+            ui().组合框2->setCurrentIndex(2);  // the second side in black and white
+        }
+        return DialogAnswer{};
+    });
+    ASSERT_TRUE(PressAndWait(2));  // 证件复印
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("准备好复印第二面后请点击【确定】")});
+    const QImage composite = canvas().Image();
+    ASSERT_FALSE(firstSide.isNull());
+
+    const Printed printed = WaitForPrint();
+    // One job, after the second side: the first side alone is never printed.
+    EXPECT_EQ(TestCups().CompletedJobs(queue_), 1);
+    ASSERT_EQ(printed.pages, 1) << TestCups().LogTail().toStdString();
+    EXPECT_TRUE(SameSizeEitherWayRound(printed.pagePoints, PrivateCups::SheetPoints(QStringLiteral("Letter"))));
+    EXPECT_TRUE(BlankOutside(printed.page, PrintableArea(printed.page)));
+    EXPECT_GT(ShareOnSheet(printed.page, composite), 0.95);
+    EXPECT_LT(ShareOnSheet(printed.page, firstSide), 0.8);
+}
+
+TEST_F(CupsCopyTest, WithoutADefaultPrinterTheCopyFails)
+{
+    ASSERT_TRUE(TestCups().RemoveQueue(queue_)) << TestCups().Error().toStdString();
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
+    SetUpScan(QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("Color pattern"));
+    ASSERT_TRUE(PressAndWait(1));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("打印失败")});
+    EXPECT_FALSE(QFile::exists(TestCups().OutputFile(queue_)));
+}
+
+// The scheduler refuses the job, but Qt's CUPS print engine drops the answer to its submission:
+// the job ends as if printed, so the program cannot tell and shows no "打印失败". This pins what
+// a user sees today: no message and no print.
+TEST_F(CupsCopyTest, ARejectedCopyIsLostWithoutAMessage)
+{
+    ASSERT_TRUE(TestCups().RejectJobs(queue_)) << TestCups().Error().toStdString();
+    SetUpScan(QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("Color pattern"));
+    ASSERT_TRUE(PressAndWait(1));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(TestCups().WaitUntilIdle(queue_));
+    EXPECT_EQ(TestCups().CompletedJobs(queue_), 0);
+    EXPECT_FALSE(QFile::exists(TestCups().OutputFile(queue_)));
+    // The job did reach the scheduler, which refused it.
+    EXPECT_TRUE(TestCups().LogTail().contains(QLatin1String("server-error-not-accepting-jobs")))
+        << TestCups().LogTail().toStdString();
+}
 
 }  // namespace

@@ -270,6 +270,11 @@ bool PrivateCups::RejectJobs(const QString& name)
     return Tool(QStringLiteral("cupsreject"), {QStringLiteral("-r"), QStringLiteral("closed for the test"), name});
 }
 
+bool PrivateCups::RemoveQueue(const QString& name)
+{
+    return Tool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
+}
+
 bool PrivateCups::WaitUntilIdle(const QString& name, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -39,6 +39,8 @@ public:
     bool SetDefault(const QString& name);
     // Makes the queue refuse new jobs (cupsreject).
     bool RejectJobs(const QString& name);
+    // Deletes the queue; deleting the default leaves the scheduler without one.
+    bool RemoveQueue(const QString& name);
 
     // Waits until the queue has no job left to do; false when the time is up.
     bool WaitUntilIdle(const QString& name, int timeoutMs = 60000);
