@@ -2,7 +2,6 @@
 // printer adapter on the default printer through Qt's CUPS support, a real CUPS job on a queue
 // that writes what it prints to a file, and that file rendered to pixels.
 #include "platform/ini_store.h"
-#include "platform/printer.h"
 #include "platform/scanner.h"
 #include "private_cups.h"
 #include "scan/scan_window_fixture.h"
@@ -17,8 +16,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-PrivateCups& TestCups();
 
 namespace {
 
@@ -222,11 +219,14 @@ TEST_P(CupsCopyOrientationTest, ACopyIsOneSheetOfTheQueuesPaperShowingTheWholeSc
     ASSERT_FALSE(printed.page.isNull());
 
     EXPECT_TRUE(BlankOutside(printed.page, PrintableArea(printed.page)));
-    if (!c.wide) EXPECT_LT(printed.page.width(), printed.page.height());
+    if (!c.wide) {
+        EXPECT_LT(printed.page.width(), printed.page.height());
+    }
     EXPECT_GT(ShareOnSheet(printed.page, scan), 0.95);
     // A wide scan printed portrait would lie unturned, squeezed onto the sheet.
-    if (c.wide && printed.page.width() < printed.page.height())
+    if (c.wide && printed.page.width() < printed.page.height()) {
         EXPECT_LT(ShareShown(printed.page, PrintableArea(printed.page), scan, Turn::None), 0.8);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, CupsCopyOrientationTest,
@@ -236,10 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Scans, CupsCopyOrientationTest,
                          [](const ::testing::TestParamInfo<OrientationCase>& info) {
                              return std::string(info.param.name);
                          });
-
-}  // namespace
-
-namespace {
 
 TEST_F(CupsCopyTest, AnIdCardCopyPrintsBothSidesComposedOnOneSheet)
 {

@@ -60,3 +60,6 @@ private:
     std::unique_ptr<QProcess> daemon_;
     QString error_;
 };
+
+// The scheduler of this test process, started before the first test (see cups_test_main.cpp).
+PrivateCups& TestCups();
