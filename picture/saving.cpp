@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 std::function<QDateTime()>& Clock()
@@ -127,7 +129,19 @@ SaveOutcome SavePictureToFolder(const QByteArray& picture, const QString& folder
     QString name;
     if (moment == NameMoment::BeforeTempWrite) name = NowName();
     const QString temp = ProgramFile(QStringLiteral("photo.tem"));
-    const bool written = WriteTempFile(temp, picture);
+    // JPEG and PNG are encoded from the picture's bytes while "photo.tem" is written: the file
+    // holds the same bytes, so converting it would give the same file.
+    const bool encodeNow = formatIndex == 0 || formatIndex == 2;
+    bool written = false;
+    QByteArray encoded;
+    int encodeResult = kConvertEncoderFailed;
+    if (encodeNow) {
+        std::thread writer([&] { written = WriteTempFile(temp, picture); });
+        encodeResult = EncodeBmpBytes(picture, formatIndex, jpegQuality, &encoded);
+        writer.join();
+    } else {
+        written = WriteTempFile(temp, picture);
+    }
     if (moment == NameMoment::AfterTempWrite) name = NowName();
 
     SaveOutcome out;
@@ -157,7 +171,10 @@ SaveOutcome SavePictureToFolder(const QByteArray& picture, const QString& folder
         out.result = kConvertNameTaken;
         return out;
     }
-    out.result = Convert(formatIndex, temp, out.path, jpegQuality);
+    if (encodeNow)
+        out.result = encodeResult == kConvertOk ? WriteConvertedFile(out.path, encoded) : encodeResult;
+    else
+        out.result = Convert(formatIndex, temp, out.path, jpegQuality);
     return out;
 }
 

@@ -63,9 +63,10 @@ struct SourcePixels {
     }
 };
 
-bool LoadSource(const QString& path, SourcePixels* src)
+// The pixels of source bytes already open in src->source.bytes.
+bool UseSourceBytes(SourcePixels* src)
 {
-    if (!OpenSource(path, &src->source, &src->info)) return false;
+    if (!ReadBmpInfo(src->source.bytes, &src->info)) return false;
     const BmpInfo& info = src->info;
     if (info.bitsPerPixel == 24 || info.bitsPerPixel == 32) {
         src->data = reinterpret_cast<const uchar*>(src->source.bytes.constData()) + info.dataOffset;
@@ -81,6 +82,12 @@ bool LoadSource(const QString& path, SourcePixels* src)
     src->bytesPerPixel = 4;
     src->bottomUp = false;
     return true;
+}
+
+bool LoadSource(const QString& path, SourcePixels* src)
+{
+    BmpInfo info;
+    return OpenSource(path, &src->source, &info) && UseSourceBytes(src);
 }
 
 // The mode an ordinary new file gets under the process's umask. Read from /proc rather than
@@ -161,12 +168,10 @@ bool EncodePng(png_bytepp rows, int width, int height, bool hasFiller, QByteArra
     return true;
 }
 
-}  // namespace
-
-int ConvertBmpToJpeg(const QString& source, const QString& target, int quality)
+// Hands the JPEG to write(data, size) and returns what it returns.
+template <typename Write>
+int EncodeJpeg(const SourcePixels& src, int quality, Write write)
 {
-    SourcePixels src;
-    if (!LoadSource(source, &src)) return kConvertSourceUnreadable;
     tjhandle tj = tjInitCompress();
     if (!tj) return kConvertEncoderFailed;
     unsigned char* jpeg = nullptr;
@@ -177,10 +182,47 @@ int ConvertBmpToJpeg(const QString& source, const QString& target, int quality)
                                &jpeg, &jpegSize, TJSAMP_420, std::clamp(quality, 10, 100), flags);
     tjDestroy(tj);
     int result = kConvertEncoderFailed;
-    if (rc == 0) result = WriteTarget(target, reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize));
+    if (rc == 0) result = write(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize));
     tjFree(jpeg);
     return result;
 }
+
+int EncodePngOf(const SourcePixels& src, QByteArray* png)
+{
+    std::vector<png_bytep> rows(static_cast<size_t>(src.info.height));
+    for (int y = 0; y < src.info.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(src.Row(y));
+    png->reserve(src.info.width * 3 * qsizetype(src.info.height) / 2);
+    return EncodePng(rows.data(), src.info.width, src.info.height, src.bytesPerPixel == 4, png) ? kConvertOk
+                                                                                                : kConvertEncoderFailed;
+}
+
+}  // namespace
+
+int ConvertBmpToJpeg(const QString& source, const QString& target, int quality)
+{
+    SourcePixels src;
+    if (!LoadSource(source, &src)) return kConvertSourceUnreadable;
+    return EncodeJpeg(src, quality, [&](const char* data, qsizetype size) { return WriteTarget(target, data, size); });
+}
+
+int EncodeBmpBytes(const QByteArray& source, int format, int quality, QByteArray* out)
+{
+    SourcePixels src;
+    src.source.bytes = source;
+    if (!UseSourceBytes(&src)) return kConvertSourceUnreadable;
+    if (format == 0)
+        return EncodeJpeg(src, quality, [&](const char* data, qsizetype size) {
+            *out = QByteArray(data, size);
+            return kConvertOk;
+        });
+    return EncodePngOf(src, out);
+}
+
+int WriteConvertedFile(const QString& target, const QByteArray& bytes)
+{
+    return WriteTarget(target, bytes.constData(), bytes.size());
+}
+
 
 int ConvertBmpToBmp(const QString& source, const QString& target)
 {
@@ -197,11 +239,7 @@ int ConvertBmpToPng24(const QString& source, const QString& target)
 {
     SourcePixels src;
     if (!LoadSource(source, &src)) return kConvertSourceUnreadable;
-    std::vector<png_bytep> rows(static_cast<size_t>(src.info.height));
-    for (int y = 0; y < src.info.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(src.Row(y));
     QByteArray png;
-    png.reserve(src.info.width * 3 * qsizetype(src.info.height) / 2);
-    if (!EncodePng(rows.data(), src.info.width, src.info.height, src.bytesPerPixel == 4, &png))
-        return kConvertEncoderFailed;
-    return WriteTarget(target, png.constData(), png.size());
+    const int result = EncodePngOf(src, &png);
+    return result == kConvertOk ? WriteTarget(target, png.constData(), png.size()) : result;
 }

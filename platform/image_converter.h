@@ -4,6 +4,7 @@
 // returns 1 on success or one of the error codes below, which never include 1. The target is
 // written to a temporary file beside it and renamed into place, so a failed conversion leaves
 // no partial file, and an existing file of the target's name is never replaced (code 4).
+#include <QByteArray>
 #include <QString>
 
 enum ConvertResult : int {
@@ -22,6 +23,12 @@ int ConvertBmpToJpeg(const QString& source, const QString& target, int quality);
 int ConvertBmpToBmp(const QString& source, const QString& target);
 // PNG, 8 bits per channel RGB (colour type 2), no alpha.
 int ConvertBmpToPng24(const QString& source, const QString& target);
+
+// The same encoders for a caller that holds the source's bytes: format 0 JPEG at quality, 2 PNG
+// (as above), the file's bytes in *out on kConvertOk. WriteConvertedFile then writes them as the
+// converters write their target.
+int EncodeBmpBytes(const QByteArray& source, int format, int quality, QByteArray* out);
+int WriteConvertedFile(const QString& target, const QByteArray& bytes);
 
 // The PNG encoder's settings: zlib level 1 with the "up" filter on every row costs a third of
 // libpng's default adaptive filtering at level 3 for an output only 4% larger.

@@ -100,6 +100,40 @@ TEST_F(SaveCoreTest, UnwritablePhotoTemIsCodeTwoNeverAConversionOfTheOldFile)
     EXPECT_TRUE(Saved().isEmpty());
 }
 
+TEST_F(SaveCoreTest, JpegAndPngAreExactlyTheConversionOfPhotoTem)
+{
+    QImage img(37, 21, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) & 0xFF));
+    const QByteArray picture = EncodeBmp24(img);
+    const struct {
+        int format, quality;
+        const char* extension;
+    } cases[] = {{0, 80, ".jpg"}, {0, 100, ".jpg"}, {2, 0, ".png"}};
+    for (const auto& c : cases) {
+        for (const QString& f : Saved()) QFile::remove(folder_ + '/' + f);
+        const SaveOutcome o = SavePictureToFolder(picture, folder_, c.format, c.quality, NameMoment::BeforeTempWrite);
+        ASSERT_EQ(o.result, kConvertOk);
+        ASSERT_EQ(ReadFileBytes(File("photo.tem")), picture);
+        const QString converted = File(QStringLiteral("converted") + QLatin1String(c.extension));
+        QFile::remove(converted);
+        ASSERT_EQ(c.format == 0 ? ConvertBmpToJpeg(File("photo.tem"), converted, c.quality)
+                                : ConvertBmpToPng24(File("photo.tem"), converted),
+                  kConvertOk);
+        EXPECT_EQ(ReadFileBytes(o.path), ReadFileBytes(converted)) << c.extension << " " << c.quality;
+    }
+}
+
+TEST_F(SaveCoreTest, UnwritablePhotoTemFailsJpegAndPngToo)
+{
+    QDir().mkpath(File("photo.tem"));
+    for (int format : {0, 2}) {
+        const SaveOutcome o = SavePictureToFolder(SmallPicture(), folder_, format, 80, NameMoment::BeforeTempWrite);
+        EXPECT_EQ(o.result, kConvertTempWriteFailed) << format;
+    }
+    EXPECT_TRUE(Saved().isEmpty());
+}
+
 TEST_F(SaveCoreTest, EmptyPictureIsHandedToTheConverterAndFails)
 {
     const SaveOutcome o = SavePictureToFolder({}, folder_, 0, 100, NameMoment::BeforeTempWrite);

@@ -171,6 +171,7 @@ TEST(BmpCodecTest, PlainPictureBytesAreWhatTheWriterMakes)
     Put32(topDown, 22, quint32(-3));
     EXPECT_FALSE(IsPlainBmp24(topDown));
     EXPECT_FALSE(IsPlainBmp24(QByteArray()));
+}
 
 namespace {
 // A 1 x 1 32-bit BI_BITFIELDS file with the given information header size and the usual masks
