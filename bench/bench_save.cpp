@@ -270,8 +270,8 @@ int main(int argc, char** argv)
         if (p.limit == 0)
             std::printf("  %-20s %.3f  (for comparison)\n", p.name.c_str(), r->second);
         else
-            std::printf("  %-20s %.3f  limit %.1f  %s\n", p.name.c_str(), r->second, p.limit,
-                        r->second <= p.limit ? "ok" : "TOO SLOW");
+            std::printf("  %-20s %.3f  goal <= %.2f %s\n", p.name.c_str(), r->second, p.limit,
+                        r->second <= p.limit ? "ok" : "MISSED");
     }
     benchmark::Shutdown();
     return 0;
