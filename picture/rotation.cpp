@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -132,7 +133,22 @@ double PolarErrorPerRadius(double a)
     return 1.25 * (ulp + ulp * (theta + (theta + kPi) + 2 * kPi)) + 1e-9;
 }
 
-void RotateRows(const Geometry& g, const uchar* src, uchar* dst, int first, int end)
+// Narrows [*first, *end) to the columns x with low < start + x * step < high, give or take a
+// column: the columns left out certainly fail the test.
+void NarrowSpan(double start, double step, double low, double high, int* first, int* end)
+{
+    if (std::abs(step) < 1e-12) {
+        if (!(start > low - 1 && start < high + 1)) *end = *first;
+        return;
+    }
+    double a = (low - start) / step, b = (high - start) / step;
+    if (a > b) std::swap(a, b);
+    const double lo = std::floor(a) - 1, hi = std::ceil(b) + 2;
+    if (lo > *first) *first = lo >= *end ? *end : int(lo);
+    if (hi < *end) *end = hi <= *first ? *first : int(hi);
+}
+
+void RotateRows(const Geometry& g, const uchar* src, uchar* dst, uchar fill, int first, int end)
 {
     const double ca = std::cos(g.a), sa = std::sin(g.a);
     const double errorPerRadius = PolarErrorPerRadius(g.a);
@@ -143,7 +159,14 @@ void RotateRows(const Geometry& g, const uchar* src, uchar* dst, int first, int 
         const double margin = errorPerRadius * std::sqrt(dy * dy + halfW * halfW) + 1e-9;
         // v + 0.5 for the rounding, whose integer part is the source position.
         const double rowX = dy * sa + g.w / 2.0 + 0.5, rowY = dy * ca + g.h / 2.0 + 0.5;
-        for (int x = 0; x < g.nw; ++x) {
+        // A source position is inside for -1 < v < side; columns more than a whole pixel beyond
+        // (far more than the polar rule's error) take the fill alone.
+        int spanA = 0, spanB = g.nw;
+        NarrowSpan(rowX - halfW * ca, ca, -2, g.w + 1, &spanA, &spanB);
+        NarrowSpan(rowY + halfW * sa, -sa, -2, g.h + 1, &spanA, &spanB);
+        std::memset(row, fill, size_t(3 * spanA));
+        std::memset(row + 3 * spanB, fill, size_t(g.newRowBytes - 3 * spanB));
+        for (int x = spanA; x < spanB; ++x) {
             const double dx = x - halfW;
             const double vx = dx * ca + rowX, vy = -dx * sa + rowY;
             qint64 sx, sy;
@@ -154,8 +177,12 @@ void RotateRows(const Geometry& g, const uchar* src, uchar* dst, int first, int 
                 sx = static_cast<qint64>(vx);
                 sy = static_cast<qint64>(vy);
             }
-            if (sx < 0 || sy < 0 || sx >= g.w || sy >= g.h) continue;
-            std::memcpy(row + 3 * x, src + sy * g.rowBytes + 3 * sx, 3);
+            uchar* d = row + 3 * x;
+            if (sx < 0 || sy < 0 || sx >= g.w || sy >= g.h) {
+                d[0] = d[1] = d[2] = fill;
+                continue;
+            }
+            std::memcpy(d, src + sy * g.rowBytes + 3 * sx, 3);
         }
     }
 }
@@ -197,9 +224,6 @@ QByteArray RotateBmp24Bytes(const QByteArray& picture, float angle)
     Put32(o + 22, quint32(g.nh));
     Put32(o + 34, quint32(newImageSize));
     const uchar fill = RotationFill.isEmpty() ? 0xFF : uchar(RotationFill.at(0));
-    ParallelRows(g.nh, [&](int first, int end) {
-        std::memset(o + 54 + first * g.newRowBytes, fill, size_t((end - first) * g.newRowBytes));
-        RotateRows(g, in + 54, o + 54, first, end);
-    });
+    ParallelRows(g.nh, [&](int first, int end) { RotateRows(g, in + 54, o + 54, fill, first, end); });
     return out;
 }

@@ -180,7 +180,10 @@ TEST(RotateBmp24BytesTest, MatchesTheLiteralRuleExactly)
     struct Case { int w, h; float angle; };
     const Case cases[] = {{37, 23, 7.5f}, {64, 48, 30}, {64, 48, 45}, {50, 50, 90}, {51, 33, 180},
                           {40, 31, -17.25f}, {33, 60, 271}, {29, 41, 359.9f}, {48, 64, -725.5f},
-                          {16, 12, 0.01f}, {7, 3, 135}, {120, 90, 12.3f}};
+                          {16, 12, 0.01f}, {7, 3, 135}, {120, 90, 12.3f},
+                          // Nearly straight turns of wide pictures: the edges of the covered span
+                          // move a pixel over hundreds of columns.
+                          {700, 300, 0.01f}, {600, 400, 89.99f}, {300, 650, -0.3f}, {1000, 10, 3.3f}};
     RotationFill = QByteArray(1, char(0xFF));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.angle);
