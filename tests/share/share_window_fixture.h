@@ -7,6 +7,7 @@
 #include "platform/scanner.h"
 #include "scan/scan_window_fixture.h"
 #include "share/datagram_handler.h"
+#include "share/lan_search.h"
 #include "share/protocol.h"
 
 #include <QHostAddress>
@@ -20,6 +21,7 @@ protected:
     {
         ScanWindowTest::SetUp();
         EndAwaitingRemoteScanReplies();
+        EndSharedScannerSearch();
         ScannerState = QStringLiteral("0");
         RemoteReplyCode = 0;
     }
