@@ -7,13 +7,18 @@
 
 namespace {
 
-QByteArray Bytes(const char* text, int size) { return QByteArray(text, size); }
+// The bytes of a literal, embedded NULs and all, without its terminator.
+template <size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
 
 TEST(ShareProtocolTest, DiscoveryRequestIsTwentySevenBytes)
 {
     const QByteArray bytes = ToGbk(BuildDiscoveryRequest(QStringLiteral("192.168.1.5"), 2030, 3550));
     EXPECT_EQ(bytes.size(), 27);
-    EXPECT_EQ(bytes, Bytes("#01#192.168.1.5\x01" "2030\x01" "3550\x01\x02", 27));
+    EXPECT_EQ(bytes, Bytes("#01#192.168.1.5\x01" "2030\x01" "3550\x01\x02"));
 }
 
 TEST(ShareProtocolTest, MessagesHaveTheirExactBytes)
@@ -26,18 +31,18 @@ TEST(ShareProtocolTest, MessagesHaveTheirExactBytes)
     const Case cases[] = {
         {"discovery reply with two devices",
          BuildDiscoveryReply(QStringLiteral("10.0.0.2"), 3050, 3560, QStringLiteral("A4\x01scan B\x01"), QStringLiteral("front")),
-         Bytes("@01@10.0.0.2\x01" "3050\x01" "3560\x01\x02" "A4\x01scan B\x01\x01\x02" "front\x02", 44)},
+         Bytes("@01@10.0.0.2\x01" "3050\x01" "3560\x01\x02" "A4\x01scan B\x01\x01\x02" "front\x02")},
         {"discovery reply without devices",
          BuildDiscoveryReply(QStringLiteral("10.0.0.2"), 2030, 3550, QString(), QString()),
-         Bytes("@01@10.0.0.2\x01" "2030\x01" "3550\x01\x02\x01\x02\x02", 27)},
+         Bytes("@01@10.0.0.2\x01" "2030\x01" "3550\x01\x02\x01\x02\x02")},
         {"remote-scan request",
          BuildRemoteScanRequest(QStringLiteral("10.0.0.3"), 2030, 3550, QStringLiteral("test:0"), QStringLiteral("210"),
                                 QStringLiteral("297.5"), QStringLiteral("300"), 1),
-         Bytes("#10#10.0.0.3\x01" "2030\x01" "3550\x01\x02" "test:0\x01" "210\x01" "297.5\x01" "300\x01" "1\x01\x02", 48)},
-        {"reply code", BuildRemoteScanReply(QStringLiteral("-1")), Bytes("@10@-1", 6)},
-        {"busy reply", BuildRemoteScanReply(QStringLiteral("3")), Bytes("@10@3", 5)},
+         Bytes("#10#10.0.0.3\x01" "2030\x01" "3550\x01\x02" "test:0\x01" "210\x01" "297.5\x01" "300\x01" "1\x01\x02")},
+        {"reply code", BuildRemoteScanReply(QStringLiteral("-1")), Bytes("@10@-1")},
+        {"busy reply", BuildRemoteScanReply(QStringLiteral("3")), Bytes("@10@3")},
         {"share name in GBK", BuildDiscoveryReply(QStringLiteral("10.0.0.2"), 2030, 3550, QString(), QStringLiteral("前台")),
-         Bytes("@01@10.0.0.2\x01" "2030\x01" "3550\x01\x02\x01\x02\xc7\xb0\xcc\xa8\x02", 31)},
+         Bytes("@01@10.0.0.2\x01" "2030\x01" "3550\x01\x02\x01\x02\xc7\xb0\xcc\xa8\x02")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
