@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "platform/canvas.h"
 #include "platform/scanner.h"
+#include "scan/acquisition_end.h"
 #include "ui/main_ui.h"
 
 ScanSetup ReadLocalScanSetup(bool withFrame)
@@ -38,8 +39,12 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 void StartScan()
 {
     const MainControls& ui = MainUi();
+<<<<<<< HEAD
     // The scanner is serving a remote scan: a local picture must never reach the requester.
     if (ServingRemoteScan == 1) return;
+=======
+    ScanEndedWithoutPage = 0;
+>>>>>>> main
     // Overlay mode and a pending ID-card first side draw over what the canvas holds.
     if (!ui.选择框4->isChecked() && IdCopyFirstSide != 1) ui.画板1->Clear();
     if (ui.组合框1->currentData().toInt() >= 100) {
@@ -48,5 +53,5 @@ void StartScan()
     }
     ApplyScanSetup(*ui.数码设备1, ReadLocalScanSetup(true));
     ScannerState = QStringLiteral("3");
-    ui.数码设备1->Acquire(ui.提示界面->isChecked());
+    StartAcquisition(*ui.数码设备1, ui.提示界面->isChecked());
 }
