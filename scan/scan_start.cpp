@@ -39,12 +39,9 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 void StartScan()
 {
     const MainControls& ui = MainUi();
-<<<<<<< HEAD
     // The scanner is serving a remote scan: a local picture must never reach the requester.
     if (ServingRemoteScan == 1) return;
-=======
     ScanEndedWithoutPage = 0;
->>>>>>> main
     // Overlay mode and a pending ID-card first side draw over what the canvas holds.
     if (!ui.选择框4->isChecked() && IdCopyFirstSide != 1) ui.画板1->Clear();
     if (ui.组合框1->currentData().toInt() >= 100) {
