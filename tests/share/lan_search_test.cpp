@@ -165,6 +165,19 @@ TEST_F(LanSearchTest, RefreshSearchesBehindTheBusyPanelAndListsWhatWasFound)
     EXPECT_FALSE(SharedScannerSearchRunning());
 }
 
+TEST_F(LanSearchTest, WindowClosingDuringTheSweepEndsIt)
+{
+    ui().搜索共享扫描仪->setChecked(true);
+    SetMachineAddressesForTests(QStringList{QStringLiteral("192.168.1.5")});
+    int steps = 0;
+    SetWaitStepHookForTests([&] {
+        if (++steps == 10) DestroyMainWindow(std::move(window_));
+    });
+    SearchAndListSharedScanners();
+    EXPECT_EQ(SentDatagrams().size(), 10u);
+    EXPECT_FALSE(SharedScannerSearchRunning());
+}
+
 TEST_F(LanSearchTest, RefreshWithoutTheSearchSwitchSendsNothing)
 {
     ui().按钮1->click();
