@@ -51,7 +51,7 @@ TEST_F(LanSearchTest, SweepSendsOneRequestToEveryOtherHostOnBothPorts)
     EXPECT_EQ(ui().标签17->text(), QStringLiteral("100%"));
 }
 
-TEST_F(LanSearchTest, SweepPausesFiftyMillisecondsAfterEverySendThenTwoSeconds)
+TEST_F(LanSearchTest, SweepPausesAfterEverySendAndOnceMoreForLateReplies)
 {
     SetMachineAddressesForTests(QStringList{QStringLiteral("10.1.2.254")});
     std::vector<size_t> sentAtStep;
