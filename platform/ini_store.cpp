@@ -74,6 +74,19 @@ bool HasForbidden(const QString& s)
     return FromGbk(ToGbk(s)) != s;
 }
 
+bool WriteLines(const QString& path, const QList<QByteArray>& lines)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QByteArray all;
+    for (const QByteArray& l : lines) all += l + '\n';
+    if (out.write(all) != all.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
 }  // namespace
 
 QString ReadIniValue(const QString& path, const QString& section, const QString& key,
@@ -134,13 +147,24 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
         lines.append(newLine);
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray all;
-    for (const QByteArray& l : lines) all += l + '\n';
-    if (out.write(all) != all.size()) {
-        out.cancelWriting();
-        return false;
+    return WriteLines(path, lines);
+}
+
+bool RemoveIniSection(const QString& path, const QString& section)
+{
+    bool exists = false;
+    const QList<QByteArray> lines = ReadLines(path, &exists);
+    if (!exists) return true;
+    const QByteArray sec = ToGbk(section).trimmed();
+    QList<QByteArray> kept;
+    bool inSection = false, removed = false;
+    for (const QByteArray& line : lines) {
+        const QByteArray s = SectionOf(line);
+        if (!s.isNull()) inSection = SameName(s, sec);
+        if (inSection)
+            removed = true;
+        else
+            kept.append(line);
     }
-    return out.commit();
+    return !removed || WriteLines(path, kept);
 }

@@ -13,3 +13,7 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
 // failed write as false.
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
                    const QString& value);
+
+// Removes section with all its keys, keeping every other line; true when the file is as asked
+// afterwards (also when it or the section was missing).
+bool RemoveIniSection(const QString& path, const QString& section);
