@@ -83,7 +83,9 @@ private:
         if (!b_.Has(table, qint64(sectionCount) * 40)) return false;
         for (int i = 0; i < sectionCount; ++i) {
             const qint64 s = table + qint64(i) * 40;
-            sections_.append({b_.U32(s + 12), b_.U32(s + 16), b_.U32(s + 20)});
+            const Section section{b_.U32(s + 12), b_.U32(s + 16), b_.U32(s + 20)};
+            if (!b_.Has(section.rawOffset, section.rawSize)) return false;
+            sections_.append(section);
         }
         if (!b_.Ok() || rva == 0 || size < 16) return false;
         *resourceSize = size;

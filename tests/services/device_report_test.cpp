@@ -37,6 +37,11 @@ struct ReportCase {
     QString report;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DeviceReportTableTest : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(DeviceReportTableTest, ListingGivesTheReport)
