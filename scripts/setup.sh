@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei qt6-translations-l10n
   poppler-utils
+  openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -48,10 +48,12 @@ CheckRequest NewRequest()
             UpdatePageMarker(), g_generation};
 }
 
-UpdatePageFacts FetchPage(const CheckRequest& request)
+UpdatePageFacts FetchPage(const CheckRequest& request, std::stop_token stop)
 {
     if (request.pageAddress.isEmpty()) return {};
-    return ReadUpdatePage(FetchWebBytes(request.pageAddress, kMaxPageBytes), request.iniPath, request.marker);
+    const QByteArray page = FetchWebBytes(request.pageAddress, kMaxPageBytes, stop);
+    if (stop.stop_requested()) return {};
+    return ReadUpdatePage(page, request.iniPath, request.marker);
 }
 
 // Runs on the window thread later, unless the checks were stopped meanwhile.
@@ -104,12 +106,13 @@ void PublishAdverts(const QList<AdvertRecord>& adverts)
 
 void CheckUpdateAndAdverts(std::stop_token stop, const CheckRequest& request)
 {
-    const UpdatePageFacts facts = FetchPage(request);
+    const UpdatePageFacts facts = FetchPage(request, stop);
+    if (stop.stop_requested()) return;
     PostToWindow(request.generation, [facts] { ShowCheckOutcome(facts); });
     if (!facts.marked) return;
     QList<AdvertRecord> adverts;
     for (qsizetype i = 0; i < facts.advertPictures.size() && !stop.stop_requested(); ++i)
-        adverts.append({FetchWebBytes(facts.advertPictures[i], kMaxAdvertBytes), facts.advertAddresses[i]});
+        adverts.append({FetchWebBytes(facts.advertPictures[i], kMaxAdvertBytes, stop), facts.advertAddresses[i]});
     if (stop.stop_requested()) return;
     PostToWindow(request.generation, [adverts] { PublishAdverts(adverts); });
 }
@@ -202,8 +205,8 @@ void OnMainUpdateMenuSelected()
     if (g_menuCheckRunning) return;
     g_menuCheckRunning = true;
     if (g_menuThread.joinable()) g_menuThread.join();
-    g_menuThread = std::jthread([request = NewRequest()] {
-        const UpdatePageFacts facts = FetchPage(request);
+    g_menuThread = std::jthread([request = NewRequest()](std::stop_token stop) {
+        const UpdatePageFacts facts = FetchPage(request, stop);
         PostToWindow(request.generation, [facts] { AnswerMenuCheck(facts); });
     });
 }

@@ -1,5 +1,6 @@
 #include "services/long_picture.h"
 
+#include "https_test_server.h"
 #include "pe_file_builder.h"
 #include "picture/saving.h"
 #include "platform/bmp_codec.h"
@@ -7,6 +8,7 @@
 #include "platform/ini_store.h"
 #include "ui/main_window_fixture.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 namespace {
@@ -136,6 +138,111 @@ TEST_F(LongPictureTest, InstallRefusesWithoutDigestOrOverPlainHttpAndKeepsTheOld
     EXPECT_EQ(Calls(), (QStringList{"未设置模块校验值,不能安装模块 /10", "模块地址不安全,未下载模块 /10",
                                     "模块地址不安全,未下载模块 /10"}));
     EXPECT_EQ(ReadFileBytes(Module()), "old module");
+}
+
+class ModuleDownloadTest : public LongPictureTest {
+protected:
+    void SetUp() override
+    {
+        LongPictureTest::SetUp();
+        SetHttpCaCertificates(HttpsTestServer::Authority());
+        Setting("更新主机", server_.Base());
+        module_ = pe_file::BuildPe(kGenuine);
+        server_.Serve("/m/module.exe", module_);
+        Setting("模块校验", QString::fromLatin1(QCryptographicHash::hash(module_, QCryptographicHash::Sha256).toHex()));
+    }
+    void TearDown() override
+    {
+        SetHttpCaCertificates({});
+        LongPictureTest::TearDown();
+    }
+    void Setting(const QString& key, const QString& value) { WriteIniValue(File("boot.ini"), "设置", key, value); }
+    void Offer(const QByteArray& body) { server_.Serve("/up/plract.html", body); }
+
+    HttpsTestServer server_;
+    QByteArray module_;
+};
+
+const QString kOffer = QStringLiteral("检测到此功能模块,点击确定将联网更新否则请取消 /41");
+
+TEST_F(ModuleDownloadTest, MissingModuleIsDownloadedCheckedAndThenHandedTheRows)
+{
+    Offer(ToGbk(server_.Url("/m/module.exe")));
+    AddRows({"/p/1.jpg", "/p/2.jpg"}, {2});
+    Press();
+    EXPECT_EQ(Calls(), (QStringList{"beep", kOffer}));
+    EXPECT_EQ(ReadFileBytes(Module()), module_);
+    EXPECT_EQ(QFile::permissions(Module()) & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_FALSE(QFile::exists(HandOver()));  // the download hands nothing over by itself
+
+    ClearRecordedDialogs();
+    Press();
+    EXPECT_TRUE(Calls().isEmpty());
+    EXPECT_EQ(Key(2), "/p/2.jpg");
+    EXPECT_EQ(Key(3), "");
+}
+
+TEST_F(ModuleDownloadTest, ForgedModuleIsReplacedByACheckedDownload)
+{
+    PlaceModule("forged");
+    Offer(ToGbk(server_.Url("/m/module.exe")));
+    Press();
+    EXPECT_EQ(Calls(), (QStringList{"beep", "模块异常,是否重新下载？ /11", "beep", kOffer}));
+    EXPECT_EQ(ReadFileBytes(Module()), module_);
+}
+
+struct PageCase {
+    const char* name;
+    QByteArray body;  // "<module>": the module's https address on the server
+    QString digest;   // "<right>": the module's digest
+    QStringList calls;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ModulePageTest : public ModuleDownloadTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(ModulePageTest, LeavesTheOldModuleAndSaysWhy)
+{
+    const PageCase& c = GetParam();
+    PlaceModule("old");
+    QByteArray body = c.body;
+    body.replace("<server>", server_.Base().toLatin1());
+    Offer(body);
+    if (c.digest != "<right>") Setting("模块校验", c.digest);
+    Press();
+    EXPECT_EQ(Calls(), (QStringList{"beep", "模块异常,是否重新下载？ /11"} + c.calls));
+    EXPECT_EQ(ReadFileBytes(Module()), "old");
+}
+
+const QString kNoInfo = QStringLiteral("网络异常,无法获取模块信息 /40");
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ModulePageTest,
+    ::testing::Values(
+        PageCase{"NotOfferedYet", ToGbk("暂未开放"), "<right>", {"此功能暂未开放,后续开放后可以自动联网更新 /40"}},
+        PageCase{"NotOfferedWithLineEndIsNoInformation", ToGbk("暂未开放\r\n"), "<right>", {kNoInfo}},
+        PageCase{"CapitalExeIsNoAddress", "<server>/m/module.EXE", "<right>", {kNoInfo}},
+        PageCase{"OtherTextIsNoInformation", "<html>maintenance</html>", "<right>", {kNoInfo}},
+        PageCase{"WrongDigestIsRefused", "<server>/m/module.exe", QString(64, '0'), {"beep", kOffer, "模块校验失败,未安装 /10"}},
+        PageCase{"EmptyDigestIsRefused", "<server>/m/module.exe", "", {"beep", kOffer, "未设置模块校验值,不能安装模块 /10"}},
+        PageCase{"FailedDownloadSaysSo", "<server>/m/gone.exe", "<right>", {"beep", kOffer, "模块下载失败,原模块未改动 /10"}},
+        PageCase{"PlainHttpAddressIsRefused", "http://127.0.0.1:1/m/module.exe", "<right>",
+                 {"beep", kOffer, "模块地址不安全,未下载模块 /10"}}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleDownloadTest, CancelledOfferDownloadsNothing)
+{
+    Offer(ToGbk(server_.Url("/m/module.exe")));
+    SetDialogResponder([](const DialogCall&) { return DialogAnswer{1, {}, true}; });
+    Press();
+    EXPECT_EQ(Calls(), (QStringList{"beep", kOffer}));
+    EXPECT_FALSE(QFile::exists(Module()));
+    EXPECT_EQ(server_.Requests("/m/module.exe"), 0);
 }
 
 }  // namespace
