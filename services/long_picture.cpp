@@ -71,7 +71,11 @@ void WriteLongPictureHandOver()
     for (int r = 1; r <= rows; ++r) {
         const QTreeWidgetItem* row = list->topLevelItem(r - 1);
         if (row->checkState(0) != Qt::Checked) continue;
-        if (!WriteIniValue(file, kHandOverSection, QString::number(r), row->text(1))) refused = true;
+        if (!IniCanHold(row->text(1))) {
+            refused = true;
+            continue;
+        }
+        WriteIniValue(file, kHandOverSection, QString::number(r), row->text(1));
     }
     WriteIniValue(file, kHandOverSection, QString::number(rows + 1), QString());
     if (refused) ShowMessage(QStringLiteral("部分图片的路径无法写入hc.ini,这些图片未交给长图合成"), MbError);
