@@ -4,8 +4,10 @@
 #include "platform/wait.h"
 #include "ui/main_window_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -213,6 +215,34 @@ TEST_F(DetectionWindowTest, SecondRequestWhileOneRunsIsIgnored)
     });
     MainUi().检测->trigger();
     EXPECT_EQ(Messages(), QStringList{Headings("", "", "") + " /40"});
+}
+
+// SANE reads its configuration once per process: the test runs itself again in a process whose
+// SANE configuration names no backend, so the device list stays empty.
+TEST_F(DetectionWindowTest, RefreshThatFindsNoDeviceRunsTheReport)
+{
+    const QString name = QStringLiteral("DetectionWindowTest.RefreshThatFindsNoDeviceRunsTheReport");
+    if (qEnvironmentVariable("PELORA_TEST_WITHOUT_SCANNERS") != QLatin1String("1")) {
+        QTemporaryDir sane;
+        ASSERT_TRUE(WriteFileBytes(sane.filePath("dll.conf"), "# no backend\n"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SANE_CONFIG_DIR", sane.path());
+        env.insert("PELORA_TEST_WITHOUT_SCANNERS", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+    SetDeviceInventorySourcesForTests({[] { return QList<InventoryDevice>{{"P", "P"}}; },
+                                       [] { return QList<InventoryDevice>{}; }, "/nonexistent"});
+    MainUi().按钮1->click();
+    EXPECT_EQ(MainUi().组合框1->count(), 0);
+    EXPECT_EQ(Messages(), QStringList{Headings("P", "", "") + " /40"});
 }
 
 }  // namespace
