@@ -3,6 +3,8 @@
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
 #include "platform/scanner.h"
+#include "services/device_report.h"
+#include "share/lan_search.h"
 #include "ui/main_ui.h"
 
 void RefreshTwainSourceList()
@@ -27,8 +29,8 @@ void RefreshTwainSourceList()
 void OnRefreshDevicesButtonClick()
 {
     RefreshTwainSourceList();
-    // Shared scanners found on the LAN are appended here, and an empty list then runs the
-    // device detection report; both come with their own features.
+    if (MainUi().搜索共享扫描仪->isChecked()) SearchAndListSharedScanners();
+    if (MainUi().组合框1 && MainUi().组合框1->count() == 0) DetectDevicesAndReport();
 }
 
 void OnMainDeviceComboSelected()
