@@ -16,6 +16,7 @@
 #include "scan/colour_snapping.h"
 #include "scan/compositing.h"
 #include "scan/copy_printing.h"
+#include "scan/feeder_scan.h"
 #include "scan/scan_start.h"
 #include "ui/main_ui.h"
 
@@ -157,6 +158,8 @@ void ReceivePicture(const QByteArray& picture, int width, int height, Source sou
         CopyIdCardSecondSide(canvas, picture, source);
     }
     FinishArrival();
+    // A feeder run saves every page as it was drawn.
+    if (source == Source::Local) OnFeederPageArrived(CurrentPicture);
 }
 
 // A peer's picture must be a BMP we read in full, of a size a canvas can take.

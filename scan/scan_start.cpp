@@ -59,6 +59,8 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 {
     device.SelectSource(setup.source, false);
     device.SetCurrentSource(setup.source);
+    // One page from the flatbed; a feeder run turns the feeder on after this.
+    device.SetFeeder(false);
     device.SetResolution(setup.resolution, setup.resolution);
     if (setup.frameInches)
         device.SetFrame(0, 0, setup.frameInches->width(), setup.frameInches->height());
