@@ -13,8 +13,10 @@
 #include "ui/main_ui.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,8 +27,7 @@ namespace {
 constexpr int kLoopStepMs = 500;
 constexpr int kStepsWithoutPage = 120;  // a feeder run that brings no page for this long is cancelled
 constexpr int kSaveSpacingMs = 1000;    // time-stamp names change once a second
-constexpr int kEndSteps = 100;          // how long the end of a run waits for the scanner to stop
-constexpr int kEndStepMs = 100;
+constexpr int kScannerStopMs = 10000;   // how long the end of a run waits for a cancelled read
 
 // One feeder run, from the tool bar click until its window has closed.
 struct FeederRun {
@@ -198,14 +199,18 @@ void LoopStep()
     StartLoopScan();
 }
 
-// Cancels a read that is still running and waits (bounded) for its end, so that its last pages
-// are still part of the run.
+// Cancels a read that is still running and waits for its end, so that its last pages are still
+// part of the run. The reader stops on its own thread in real time, so the bound is real time.
 void StopScanner()
 {
     QPointer<ScannerDevice> device = MainUi().数码设备1;
     if (!device || !device->Busy()) return;
     device->Cancel();
-    WaitSteps(kEndSteps, kEndStepMs, [device] { return !device || !device->Busy(); }, WaitInput::ExcludeUser);
+    QDeadlineTimer deadline(kScannerStopMs);
+    while (device && device->Busy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QThread::msleep(2);
+    }
 }
 
 template <typename Controls>
@@ -281,7 +286,7 @@ void OnFeederScanStartClick()
     FeederDialogControls* c = FeederDialogUi();
     if (!c) return;
     FeederLoop& loop = Loop();
-    if (c->按钮1->text() != QLatin1String("开始")) {
+    if (c->按钮1->text() != QStringLiteral("开始")) {
         // "暂停": the feeder run under way finishes, then the loop ends.
         loop.stopRequested = true;
         c->按钮1->setEnabled(false);
