@@ -4,6 +4,11 @@
 #include "platform/scanner.h"
 #include "scan/feeder_scan.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
+
 void EndAcquisitionWithoutPage(bool silently)
 {
     ScannerState = QStringLiteral("0");
@@ -26,4 +31,17 @@ void OnTwainAcquisitionEnded(int status, int pages)
 {
     if (pages == 0) EndAcquisitionWithoutPage();
     OnFeederAcquisitionEnded(status, pages);
+}
+
+void CancelScanAndWait(ScannerDevice* scanner)
+{
+    constexpr int kStopMs = 10000;
+    QPointer<ScannerDevice> device = scanner;
+    if (!device || !device->Busy()) return;
+    device->Cancel();
+    QDeadlineTimer deadline(kStopMs);
+    while (device && device->Busy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QThread::msleep(2);
+    }
 }

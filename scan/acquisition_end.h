@@ -17,3 +17,7 @@ bool StartAcquisition(ScannerDevice& device, bool showUi, bool wholeFeeder = fal
 // The scanner unit's acquisitionEnded, its one handler: an acquisition whose read delivered no
 // page ends here; a feeder run learns of its end.
 void OnTwainAcquisitionEnded(int status, int pages);
+
+// Cancels the scanner's running read, if any, and waits for its end (its last page and
+// acquisitionEnded handled), at most 10 s of real time: the reader stops on its own thread.
+void CancelScanAndWait(ScannerDevice* device);

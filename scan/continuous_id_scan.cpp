@@ -22,8 +22,6 @@ constexpr int kPassSteps = 100;
 constexpr int kPassStepMs = 1000;
 constexpr int kWhite = 0xFFFFFF;
 constexpr int kPassTolerance = 20;
-constexpr int kCancelSteps = 50;
-constexpr int kCancelStepMs = 100;
 
 // Arms the capture slot and starts a side without frame or dialog; false when the scanner
 // refused (the refusal has already ended the acquisition).
@@ -52,12 +50,7 @@ IdCardPass Abandon(IdCardPass result)
     PicturePending = 0;
     SecondSlotPending = 0;
     // A side still being read must not land later as someone else's picture.
-    QPointer<ScannerDevice> device = ui.数码设备1;
-    if (device && device->Busy()) {
-        device->Cancel();
-        WaitSteps(kCancelSteps, kCancelStepMs, [device] { return !device || !device->Busy(); },
-                  WaitInput::ExcludeUser);
-    }
+    CancelScanAndWait(ui.数码设备1);
     // Side 1 alone is still this card's page to save.
     if (result == IdCardPass::SecondSideMissing) ScanEndedWithoutPage = 0;
     return result;

@@ -13,10 +13,8 @@
 #include "ui/main_ui.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,7 +25,6 @@ namespace {
 constexpr int kLoopStepMs = 500;
 constexpr int kStepsWithoutPage = 120;  // a feeder run that brings no page for this long is cancelled
 constexpr int kSaveSpacingMs = 1000;    // time-stamp names change once a second
-constexpr int kScannerStopMs = 10000;   // how long the end of a run waits for a cancelled read
 
 // One feeder run, from the tool bar click until its window has closed.
 struct FeederRun {
@@ -199,20 +196,6 @@ void LoopStep()
     StartLoopScan();
 }
 
-// Cancels a read that is still running and waits for its end, so that its last pages are still
-// part of the run. The reader stops on its own thread in real time, so the bound is real time.
-void StopScanner()
-{
-    QPointer<ScannerDevice> device = MainUi().数码设备1;
-    if (!device || !device->Busy()) return;
-    device->Cancel();
-    QDeadlineTimer deadline(kScannerStopMs);
-    while (device && device->Busy() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 template <typename Controls>
 void RunModal(std::unique_ptr<QDialog> window, Controls& controls, bool& open)
 {
@@ -229,7 +212,8 @@ void FinishFeederRun()
 {
     FeederRun& run = Run();
     Loop().stopRequested = true;
-    StopScanner();
+    // The last pages of a cancelled read still belong to the run.
+    CancelScanAndWait(MainUi().数码设备1);
     EndLoop();
     FeederWaitFlag = 0;
     DrainFeederPages();
