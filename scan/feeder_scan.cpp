@@ -4,7 +4,6 @@
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
 #include "picture/saving.h"
-#include "platform/dialogs.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
 #include "scan/acquisition_end.h"
@@ -86,7 +85,7 @@ void TickFeederMode(int mode)
     WriteSetting(SettingKey::FeederMode, QString::number(mode));
 }
 
-// Waits until the last save is kKeepSpacingMs old, so that the next page gets a name of its own.
+// Waits until the last save is kSaveSpacingMs old, so that the next page gets a name of its own.
 void WaitForSaveSpacing()
 {
     if (!LastSave().isValid()) return;
@@ -121,14 +120,14 @@ void ScheduleDrain()
     QTimer::singleShot(0, qApp, [] { DrainFeederPages(); });
 }
 
-void LoopStep();
+void FeederScanLoop();
 
 QTimer* LoopTimer()
 {
     FeederLoop& loop = Loop();
     if (!loop.timer) {
         loop.timer = new QTimer(qApp);
-        QObject::connect(loop.timer, &QTimer::timeout, loop.timer, [] { LoopStep(); });
+        QObject::connect(loop.timer, &QTimer::timeout, loop.timer, [] { FeederScanLoop(); });
     }
     return loop.timer;
 }
@@ -167,7 +166,9 @@ void StartLoopScan()
     LoopTimer()->start(std::max(1, static_cast<int>(kLoopStepMs * WaitStepScale())));
 }
 
-void LoopStep()
+// One 500 ms step of the dialog's loop: waits while FeederWaitFlag is 1, cancels a feeder run
+// that brings no page for too long, and starts the next run once one has ended.
+void FeederScanLoop()
 {
     FeederLoop& loop = Loop();
     if (!loop.running) {
