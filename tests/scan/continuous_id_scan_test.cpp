@@ -116,9 +116,10 @@ TEST_F(ContinuousIdScanTest, APassWithoutFirstSideSavesNothingAndSaysSo)
         {"no paper", SANE_STATUS_NO_DOCS, false, true},
         {"nothing within the steps", SANE_STATUS_GOOD, true, false},
     };
-    SetWaitStepScale(0.001);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A failing read ends well within 5 s of steps; a held one runs them out quickly.
+        SetWaitStepScale(c.atOnce ? 0.05 : 0.001);
         HeldSaneReads reads(ui().数码设备1, c.status, c.held);
         asked_ = 0;
         ClearRecordedDialogs();
