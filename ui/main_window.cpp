@@ -68,6 +68,7 @@ std::unique_ptr<QMainWindow> CreateMainWindow()
     BindSavingEvents(ui);
     BindPageViewEvents(ui);
     BindServicesEvents(ui);
+    BindShareEvents(ui);
     OnMainWindowCreated();
 
     // A hidden window gets its client size only when shown; settle it now so the first layout
