@@ -6,9 +6,11 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSslConfiguration>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -55,8 +57,8 @@ bool HttpTransfer::Start(const QUrl& url, const QString& targetPath)
     currentUrl_ = url;
     if (!targetPath.isEmpty()) {
         targetPath_ = targetPath;
-        file_ = std::make_unique<QSaveFile>(targetPath);
-        if (!file_->open(QIODevice::WriteOnly)) {
+        file_ = std::make_unique<QTemporaryFile>(targetPath + QStringLiteral(".XXXXXX"));
+        if (!file_->open()) {
             file_.reset();
             return false;
         }
@@ -158,11 +160,10 @@ void HttpTransfer::OnReplyFinished()
 
 void HttpTransfer::Succeed()
 {
-    if (file_ && !file_->commit()) {
+    if (file_ && !PutFileInPlace()) {
         Fail(QStringLiteral("cannot put the file in place"), true);
         return;
     }
-    file_.reset();
     state_ = State::Succeeded;
     Cleanup(false);
     QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(true); }, Qt::QueuedConnection);
@@ -174,13 +175,24 @@ void HttpTransfer::Fail(const QString& why, bool announce)
     state_ = State::Failed;
     error_ = why;
     body_.clear();
-    if (file_) {
-        file_->cancelWriting();
-        file_.reset();  // removes the temporary file
-    }
+    file_.reset();  // removes the temporary file
     Cleanup(true);
     if (announce)
         QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(false); }, Qt::QueuedConnection);
+}
+
+// rename() replaces an older target in one step. The file is not synced to disk: callers read
+// it at once, and a sync would cost more than the transfer on a fast network.
+bool HttpTransfer::PutFileInPlace()
+{
+    file_->close();
+    if (file_->error() != QFileDevice::NoError) return false;
+    if (std::rename(QFile::encodeName(file_->fileName()).constData(),
+                    QFile::encodeName(targetPath_).constData()) != 0)
+        return false;
+    file_->setAutoRemove(false);
+    file_.reset();
+    return true;
 }
 
 void HttpTransfer::Abort()

@@ -18,7 +18,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
+class QTemporaryFile;
 class QTimer;
 
 struct HttpOptions {
@@ -77,12 +77,13 @@ private:
     void Fail(const QString& why, bool announce);
     void Succeed();
     void Cleanup(bool abortReply);
+    bool PutFileInPlace();
 
     HttpOptions options_;
     QNetworkAccessManager* manager_ = nullptr;
     QNetworkReply* reply_ = nullptr;
     QTimer* timer_ = nullptr;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QTemporaryFile> file_;  // beside the target, removed unless renamed onto it
     QString targetPath_;
     QUrl currentUrl_;
     QByteArray body_;
