@@ -3,6 +3,7 @@
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
 #include "platform/scanner.h"
+#include "share/lan_search.h"
 #include "ui/main_ui.h"
 
 void RefreshTwainSourceList()
@@ -27,8 +28,8 @@ void RefreshTwainSourceList()
 void OnRefreshDevicesButtonClick()
 {
     RefreshTwainSourceList();
-    // Shared scanners found on the LAN are appended here, and an empty list then runs the
-    // device detection report; both come with their own features.
+    if (MainUi().搜索共享扫描仪->isChecked()) SearchAndListSharedScanners();
+    // An empty list then runs the device detection report, which comes with its own feature.
 }
 
 void OnMainDeviceComboSelected()
