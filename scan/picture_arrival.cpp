@@ -9,7 +9,6 @@
 #include "platform/canvas.h"
 #include "platform/colour_picker.h"
 #include "platform/dialogs.h"
-#include "platform/paths.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
 #include "scan/colour_snapping.h"
@@ -18,7 +17,6 @@
 #include "scan/scan_start.h"
 #include "ui/main_ui.h"
 
-#include <QFile>
 
 namespace {
 
@@ -31,11 +29,8 @@ constexpr int kSmallWidth = 1080;
 constexpr int kSecondSideSteps = 100;
 constexpr int kSecondSideStepMs = 1000;
 
-QByteArray ReadWholeFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// The second side of a remote ID-card copy, as the nested arrival received it.
+QByteArray g_remoteSecondSide;
 
 void ShowSmallPictureHint(int width)
 {
@@ -66,9 +61,11 @@ QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
             shown = DecodeBmp(picture);
             DrawWithCopyMode(canvas, shown, CopyModeBase - 16777215);
         } else if (source == Source::Local) {
-            // A remote second side is composed by the first side's call once it has arrived.
             shown = SnapSimilarColours(DecodeBmp(picture), kWhite, 1);
             DrawWithCopyMode(canvas, shown, CopyModeBase - 16777215);
+        } else {
+            // A remote second side is composed by the first side's call once it has arrived.
+            g_remoteSecondSide = picture;
         }
     } else if (ui.选择框4->isChecked()) {
         const int c = ui.颜色选择器1->Colour();
@@ -95,13 +92,14 @@ void StartLocalSecondSide()
     device.Acquire(false);
 }
 
-// The remote twin composes both sides itself: its first side opaque, "download.bmp" (the
-// second side) over it with near-white transparent.
-void ComposeRemoteSides(Canvas& canvas, const QByteArray& firstSide)
+// The remote twin composes both sides itself: its first side opaque, the second side as it was
+// handed over (not the download file, which a later download may have replaced) over it with
+// near-white transparent.
+void ComposeRemoteSides(Canvas& canvas, const QByteArray& firstSide, const QByteArray& secondSide)
 {
     DrawWithCopyMode(canvas, DecodeBmp(firstSide), 0);
-    const QByteArray second = ReadWholeFile(ProgramFile(QStringLiteral("download.bmp")));
-    DrawWithCopyMode(canvas, SnapSimilarColours(DecodeBmp(second), kWhite, 1), kWhiteTransparent);
+    if (!secondSide.isEmpty())
+        DrawWithCopyMode(canvas, SnapSimilarColours(DecodeBmp(secondSide), kWhite, 1), kWhiteTransparent);
     TakeCanvasAsCurrentPicture(canvas);
 }
 
@@ -111,12 +109,18 @@ void CopyIdCardSecondSide(Canvas& canvas, const QByteArray& firstSide, Source so
     ShowMessage(QStringLiteral("准备好复印第二面后请点击【确定】"), MbPlain);
     IdCopySecondSide = 1;
     IdCopyFirstSide = 0;
+    g_remoteSecondSide.clear();
     if (source == Source::Local)
         StartLocalSecondSide();
     else
         StartScan();
-    const bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs, [] { return IdCopySecondSide != 1; });
-    if (source == Source::Remote) ComposeRemoteSides(canvas, firstSide);
+    bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs, [] { return IdCopySecondSide != 1; });
+    if (source == Source::Remote) {
+        // A refused second side ends the wait too, but brings nothing to compose or print.
+        arrived = arrived && !g_remoteSecondSide.isEmpty();
+        ComposeRemoteSides(canvas, firstSide, g_remoteSecondSide);
+        g_remoteSecondSide.clear();
+    }
     if (!arrived)
         ShowMessage(QStringLiteral("扫描第二面失败"), MbError);
     else if (IdCopyNoPrint != 1)
@@ -180,7 +184,9 @@ void OnRemotePictureReceived(const QByteArray& picture, int width, int height)
 {
     if (!AcceptableRemotePicture(picture, width, height)) {
         ShowMessage(QStringLiteral("图片传送失败"), MbError);
-        FinishArrival();
+        // Nothing arrived: a pending save must not take the page for the picture.
+        IdCopySecondSide = 0;
+        ScannerState = QStringLiteral("0");
         return;
     }
     ReceivePicture(picture, width, height, Source::Remote);

@@ -10,6 +10,7 @@
 #include "scan/scan_start.h"
 #include "share/endpoints.h"
 #include "share/lan_search.h"
+#include "share/picture_responder.h"
 #include "share/protocol.h"
 #include "ui/main_ui.h"
 
@@ -121,6 +122,7 @@ void ServeRemoteScan(const RemoteScanRequest& request)
         return;
     }
     ScannerState = QStringLiteral("2");
+    SetAwaitedPictureRequester(request.sender.address);
     SendRemoteScanReply(request.sender, QString::number(kRemoteScanStarted));
     const QPointer<ScannerDevice> device = MainUi().数码设备1;
     const bool arrived = ScanForRequester(*device, RemoteScanSetup(request, *source));

@@ -2,12 +2,14 @@
 
 #include "app/globals.h"
 #include "platform/gbk.h"
+#include "ui/main_ui.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -151,4 +153,34 @@ void PictureResponder::Close(std::uint64_t id)
     QObject::disconnect(socket, nullptr, socket, nullptr);
     socket->abort();
     socket->deleteLater();
+}
+
+namespace {
+std::unique_ptr<PictureResponder> g_mainResponder;
+const QTcpServer* g_mainServer = nullptr;  // identity only: it may be going when compared
+}  // namespace
+
+void AttachPictureResponder(QTcpServer* server)
+{
+    g_mainResponder.reset();
+    g_mainServer = nullptr;
+    if (!server) return;
+    PictureResponder::Hooks hooks{
+        [] {
+            const MainControls& ui = MainUi();
+            return ui.共享扫描仪 && ui.共享扫描仪->isChecked() && ui.组合框1 && ui.组合框1->count() > 0;
+        },
+        [] { return RemoteScanPicture; }};
+    g_mainResponder = std::make_unique<PictureResponder>(server, std::move(hooks));
+    g_mainServer = server;
+    QObject::connect(server, &QObject::destroyed, [server] {
+        if (g_mainServer != server) return;
+        g_mainResponder.reset();
+        g_mainServer = nullptr;
+    });
+}
+
+void SetAwaitedPictureRequester(const QString& address)
+{
+    if (g_mainResponder) g_mainResponder->SetAwaitedRequester(QHostAddress(address));
 }

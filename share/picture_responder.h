@@ -78,3 +78,10 @@ private:
     std::map<std::uint64_t, Connection> connections_;  // by id, oldest first
     std::uint64_t nextId_ = 1;
 };
+
+// The program's responder on the main window's 服务器1: answers while "共享扫描仪" is ticked and
+// the device list has an entry, with RemoteScanPicture. Made by the window's bindings; it goes
+// with the server.
+void AttachPictureResponder(QTcpServer* server);
+// Called when a remote scan is accepted: only this requester's picture requests are answered.
+void SetAwaitedPictureRequester(const QString& address);

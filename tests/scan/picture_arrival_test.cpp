@@ -294,7 +294,8 @@ TEST_F(PictureArrivalTest, RefusedRemotePictureLeavesCanvasAndCurrentPicture)
         EXPECT_EQ(Messages(), QStringList{QStringLiteral("图片传送失败")});
         EXPECT_EQ(CurrentPicture, current);
         EXPECT_EQ(canvas().width(), 1100);
-        EXPECT_EQ(PicturePending, 0);
+        // Still pending: an auto-save waiting for it must not save the page instead.
+        EXPECT_EQ(PicturePending, 1);
         EXPECT_EQ(IdCopySecondSide, 0);
         EXPECT_EQ(ScannerState, QStringLiteral("0"));
     }
@@ -311,21 +312,55 @@ TEST_F(PictureArrivalTest, DownloadedPictureIsShownAndNeverServesARequest)
     EXPECT_EQ(CanvasPixel(0, 0), 0x030303u);
 }
 
-TEST_F(PictureArrivalTest, RemoteIdCardCopyComposesDownloadedSecondSide)
+TEST_F(PictureArrivalTest, RemoteIdCardCopyComposesTheHandedSecondSideNotTheDownloadFile)
 {
     ui().组合框1->addItem(QStringLiteral("共享\x05设备"), 100);
     IdCopyFirstSide = 1;
+    IdCopyNoPrint = 1;
     QImage second = Solid(2, 1, qRgb(252, 252, 252));
     second.setPixel(1, 0, qRgb(0, 0, 200));
-    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(second)));
+    // A later download may have replaced the file: what it holds must not be used.
+    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(Solid(2, 1, qRgb(0, 200, 0)))));
     FillCanvas(2, 1, qRgb(255, 255, 255));
+    // The nested remote scan hands its picture over while the first side waits for it.
+    bool handed = false;
+    SetWaitStepHookForTests([&] {
+        if (handed || IdCopySecondSide != 1) return;
+        handed = true;
+        OnRemotePictureReceived(Bytes(second), 2, 1);
+    });
     OnRemotePictureReceived(Bytes(Solid(2, 1, qRgb(200, 0, 0))), 2, 1);
+    SetWaitStepHookForTests(nullptr);
 
-    EXPECT_EQ(CanvasPixel(0, 0), 0xC80000u);
-    EXPECT_EQ(CanvasPixel(1, 0), 0x0000C8u);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(CanvasPixel(0, 0), 0xC80000u);  // first side where the second is near white
+    EXPECT_EQ(CanvasPixel(1, 0), 0x0000C8u);  // second side over it
     EXPECT_EQ(CurrentPicture, canvas().Snapshot());
-    // No second request could be answered here, so the wait ran out.
+    EXPECT_FALSE(Messages().contains(QStringLiteral("扫描第二面失败")));
+    EXPECT_EQ(IdCopySecondSide, 0);
+}
+
+TEST_F(PictureArrivalTest, RemoteIdCardCopyWithARefusedSecondSideShowsTheFirstAloneUnprinted)
+{
+    ui().组合框1->addItem(QStringLiteral("共享\x05设备"), 100);
+    IdCopyFirstSide = 1;
+    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(Solid(2, 1, qRgb(0, 200, 0)))));
+    FillCanvas(2, 1, qRgb(255, 255, 255));
+    bool handed = false;
+    SetWaitStepHookForTests([&] {
+        if (handed || IdCopySecondSide != 1) return;
+        handed = true;
+        OnRemotePictureReceived("a short body", 2, 1);
+    });
+    OnRemotePictureReceived(Bytes(Solid(2, 1, qRgb(200, 0, 0))), 2, 1);
+    SetWaitStepHookForTests(nullptr);
+
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(CanvasPixel(0, 0), 0xC80000u);
+    EXPECT_EQ(CanvasPixel(1, 0), 0xC80000u);
+    EXPECT_TRUE(Messages().contains(QStringLiteral("图片传送失败")));
     EXPECT_EQ(Messages().back(), QStringLiteral("扫描第二面失败"));
+    EXPECT_FALSE(Messages().contains(QStringLiteral("打印失败")));
     EXPECT_EQ(IdCopySecondSide, 0);
 }
 
