@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "picture/saving.h"
 #include "platform/dialogs.h"
+#include "platform/scanner.h"
 #include "platform/shell.h"
 #include "scan/scan_start.h"
 #include "ui/main_ui.h"
@@ -38,6 +39,12 @@ bool ServeWithoutDevice(int position)
     }
 }
 
+bool ScanIsUnderWay()
+{
+    const MainControls& ui = MainUi();
+    return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1;
+}
+
 void StartNormalScan()
 {
     // Read once: a tick changed while the scan runs must not pair a save with no pending flag.
@@ -63,9 +70,12 @@ void OnMainToolbarButtonClick(int position)
         ShowMessage(QStringLiteral("请先 【刷新】 设备，并选择设备"), MbError);
         return;
     }
+    // One scan at a time: a press while a page or a second side is awaited would take its place.
+    if (ScanIsUnderWay()) return;
     WriteLogLine(QStringLiteral("   操作按键 【 ") + QString::number(position) + QStringLiteral(" 】"));
-    // An ID-card copy whose first side never came must not make this scan a second side.
-    if (position == 0 || position == 1) IdCopyFirstSide = 0;
+    // The flags of a copy whose scan never came must not steer this scan.
+    CopyPrintPending = 0;
+    IdCopyFirstSide = 0;
     if (position == 0) {
         StartNormalScan();
         return;

@@ -11,12 +11,12 @@
 #include "platform/dialogs.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
+#include "scan/acquisition_end.h"
 #include "scan/colour_snapping.h"
 #include "scan/compositing.h"
 #include "scan/copy_printing.h"
 #include "scan/scan_start.h"
 #include "ui/main_ui.h"
-
 
 namespace {
 
@@ -89,7 +89,7 @@ void StartLocalSecondSide()
 {
     ScannerDevice& device = *MainUi().数码设备1;
     ApplyScanSetup(device, ReadLocalScanSetup(false));
-    device.Acquire(false);
+    StartAcquisition(device, false);
 }
 
 // The remote twin composes both sides itself: its first side opaque, the second side as it was
@@ -114,15 +114,18 @@ void CopyIdCardSecondSide(Canvas& canvas, const QByteArray& firstSide, Source so
         StartLocalSecondSide();
     else
         StartScan();
-    bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs, [] { return IdCopySecondSide != 1; });
+    // A second side that can no longer come (its acquisition ended without a page) ends the wait.
+    bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs,
+                             [] { return IdCopySecondSide != 1 || ScanEndedWithoutPage != 0; }) &&
+                   ScanEndedWithoutPage == 0;
     if (source == Source::Remote) {
-        // A refused second side ends the wait too, but brings nothing to compose or print.
         arrived = arrived && !g_remoteSecondSide.isEmpty();
         ComposeRemoteSides(canvas, firstSide, g_remoteSecondSide);
         g_remoteSecondSide.clear();
     }
-    if (!arrived)
-        ShowMessage(QStringLiteral("扫描第二面失败"), MbError);
+    if (!arrived) {
+        if (ScanEndedWithoutPage != 2) ShowMessage(QStringLiteral("扫描第二面失败"), MbError);
+    }
     else if (IdCopyNoPrint != 1)
         PrintCopy(canvas.Image());
     IdCopySecondSide = 0;
@@ -184,9 +187,9 @@ void OnRemotePictureReceived(const QByteArray& picture, int width, int height)
 {
     if (!AcceptableRemotePicture(picture, width, height)) {
         ShowMessage(QStringLiteral("图片传送失败"), MbError);
-        // Nothing arrived: a pending save must not take the page for the picture.
+        // Nothing arrived: the waits for it end, and a pending save saves nothing.
         IdCopySecondSide = 0;
-        ScannerState = QStringLiteral("0");
+        EndAcquisitionWithoutPage(true);
         return;
     }
     ReceivePicture(picture, width, height, Source::Remote);

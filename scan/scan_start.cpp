@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "platform/canvas.h"
 #include "platform/scanner.h"
+#include "scan/acquisition_end.h"
 #include "share/remote_scan.h"
 #include "ui/main_ui.h"
 
@@ -44,6 +45,7 @@ void StartScan()
     const bool shared = ui.组合框1->currentData().toInt() >= 100;
     // Serving a remote scan: the scanner is the requester's, and the page stays as it is.
     if (!shared && ScannerState == QLatin1String("2")) return;
+    ScanEndedWithoutPage = 0;
     // Overlay mode and a pending ID-card first side draw over what the canvas holds.
     if (!ui.选择框4->isChecked() && IdCopyFirstSide != 1) ui.画板1->Clear();
     if (shared) {
@@ -52,5 +54,5 @@ void StartScan()
     }
     ApplyScanSetup(*ui.数码设备1, ReadLocalScanSetup(true));
     ScannerState = QStringLiteral("3");
-    ui.数码设备1->Acquire(ui.提示界面->isChecked());
+    StartAcquisition(*ui.数码设备1, ui.提示界面->isChecked());
 }

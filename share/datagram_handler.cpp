@@ -7,14 +7,13 @@
 #include "platform/local_addresses.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
+#include "scan/acquisition_end.h"
 #include "scan/scan_start.h"
 #include "share/endpoints.h"
 #include "share/lan_search.h"
 #include "share/picture_responder.h"
 #include "share/protocol.h"
 #include "ui/main_ui.h"
-
-#include <QPointer>
 
 namespace {
 struct AwaitedSharer {
@@ -91,23 +90,17 @@ ScanSetup RemoteScanSetup(const RemoteScanRequest& request, int source)
 }
 
 // Scans on the local source for the requester and waits for the picture. True when the
-// picture arrived in RemoteScanPicture in time; an acquisition that ends without a page ends
-// the wait at once.
+// picture arrived in RemoteScanPicture in time; an acquisition that ends without a page, or
+// does not start, ends the wait at once.
 bool ScanForRequester(ScannerDevice& device, const ScanSetup& setup)
 {
     ApplyScanSetup(device, setup);
     ServingRemoteScan = 1;
-    bool endedWithoutPage = false;
-    const QMetaObject::Connection ended =
-        QObject::connect(&device, &ScannerDevice::acquisitionEnded, &device, [&endedWithoutPage](int) {
-            if (ServingRemoteScan == 1) endedWithoutPage = true;
-        });
     const QAction* prompt = MainUi().提示界面;
-    if (!device.Acquire(prompt && prompt->isChecked())) endedWithoutPage = true;
-    const bool arrived = WaitSteps(kServeWaitSteps, kServeWaitStepMs,
-                                   [&] { return ServingRemoteScan != 1 || endedWithoutPage; });
-    QObject::disconnect(ended);
-    return arrived && !endedWithoutPage && ServingRemoteScan != 1;
+    if (!StartAcquisition(device, prompt && prompt->isChecked())) return false;
+    return WaitSteps(kServeWaitSteps, kServeWaitStepMs,
+                     [] { return ServingRemoteScan != 1 || ScanEndedWithoutPage != 0; }) &&
+           ServingRemoteScan != 1 && ScanEndedWithoutPage == 0;
 }
 
 void ServeRemoteScan(const RemoteScanRequest& request)
@@ -124,8 +117,7 @@ void ServeRemoteScan(const RemoteScanRequest& request)
     ScannerState = QStringLiteral("2");
     SetAwaitedPictureRequester(request.sender.address);
     SendRemoteScanReply(request.sender, QString::number(kRemoteScanStarted));
-    const QPointer<ScannerDevice> device = MainUi().数码设备1;
-    const bool arrived = ScanForRequester(*device, RemoteScanSetup(request, *source));
+    const bool arrived = ScanForRequester(*MainUi().数码设备1, RemoteScanSetup(request, *source));
     ServingRemoteScan = 0;
     ScannerState = QStringLiteral("0");
     SendRemoteScanReply(request.sender, QString::number(arrived ? kRemoteScanReady : kRemoteScanFailed));

@@ -57,6 +57,11 @@ bool SharedScannerSearchRunning()
     return g_searchRunning;
 }
 
+void EndSharedScannerSearch()
+{
+    g_searchRunning = false;
+}
+
 QString SearchProgressText(int host)
 {
     // i / 2.54 in whole percent, exact for every host.
@@ -91,7 +96,7 @@ void AddSharedScannersToDeviceList()
         for (const QString& name : r.deviceNames)
             list->addItem(EntryPart(r.shareName) + QChar(kEntryJoin) + EntryPart(name), static_cast<int>((p + 1) * 100));
     }
-    g_searchRunning = false;
+    EndSharedScannerSearch();
 }
 
 void SearchAndListSharedScanners()

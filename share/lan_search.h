@@ -8,6 +8,8 @@
 // True from the sweep's first send until AddSharedScannersToDeviceList returns: discovery
 // replies are recorded only meanwhile.
 bool SharedScannerSearchRunning();
+// Ends that time; AddSharedScannersToDeviceList does it as it returns.
+void EndSharedScannerSearch();
 
 void SearchSharedScanners();
 void AddSharedScannersToDeviceList();

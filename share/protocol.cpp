@@ -4,6 +4,7 @@
 #include "platform/number_text.h"
 #include "platform/share_cipher.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -117,12 +118,14 @@ std::optional<ShareMessage> ParseRemoteScanRequest(BodyReader& reader)
 
 std::optional<ShareMessage> ParseRemoteScanReply(QStringView body)
 {
-    const bool negative = body.startsWith(QLatin1Char('-'));
-    const auto magnitude = Decimal(negative ? body.sliced(1) : body, std::numeric_limits<int>::max());
-    if (!magnitude) return std::nullopt;
-    const int limit = negative ? -std::numeric_limits<short>::min() : std::numeric_limits<short>::max();
-    const int clamped = std::min(*magnitude, limit);
-    return RemoteScanReply{static_cast<short>(negative ? -clamped : clamped)};
+    // An optional minus and decimal digits; a huge number is clamped to the code's range.
+    const QStringView digits = body.startsWith(QLatin1Char('-')) ? body.sliced(1) : body;
+    if (digits.isEmpty()) return std::nullopt;
+    for (QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    const int code = std::clamp(LeadingInt(body.toString()), int(std::numeric_limits<short>::min()),
+                                int(std::numeric_limits<short>::max()));
+    return RemoteScanReply{static_cast<short>(code)};
 }
 }  // namespace
 

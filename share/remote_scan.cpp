@@ -8,6 +8,7 @@
 #include "platform/http_client.h"
 #include "platform/paths.h"
 #include "platform/wait.h"
+#include "scan/acquisition_end.h"
 #include "scan/picture_arrival.h"
 #include "share/datagram_handler.h"
 #include "share/protocol.h"
@@ -34,6 +35,12 @@ bool g_transferEnded = false;
 void ShowFailure(const QString& text)
 {
     ShowMessage(text, MbError);
+}
+
+// Reports nothing more; the waits for the page (auto-save, an ID-card second side) end at once.
+void EndWithoutPicture()
+{
+    EndAcquisitionWithoutPage(true);
 }
 
 // Polls RemoteReplyCode in steps, counting them in 标签17. False when no reply came before the
@@ -66,8 +73,9 @@ void HandOverDownload(const QString& file)
     OnRemotePictureReceived(bytes, info.width, info.height);
 }
 
-// Steps 11 to 15: the picture from the sharer's responder into the download file.
-void DownloadPicture(const SharerRecord& sharer)
+// Steps 11 to 15: the picture from the sharer's responder into the download file. True once
+// it was handed over.
+bool DownloadPicture(const SharerRecord& sharer)
 {
     RemoteReplyCode = kNoReplyYet;
     const QString file = ChooseDownloadFile();
@@ -86,7 +94,7 @@ void DownloadPicture(const SharerRecord& sharer)
     std::unique_ptr<HttpTransfer> transfer = StartHttpDownload(QUrl(url), file, options);
     if (!transfer) {
         ShowFailure(QStringLiteral("图片传送失败"));
-        return;
+        return false;
     }
     QObject::connect(transfer.get(), &HttpTransfer::finished, [](bool ok) {
         if (!ok) PictureTransferEventThunk(kEventError, 0, 0, 0, 0);
@@ -95,42 +103,43 @@ void DownloadPicture(const SharerRecord& sharer)
     Downloader = std::move(transfer);
 
     const bool ended = WaitSteps(kWaitSteps, kTransferStepMs, [] { return g_transferEnded; });
-    if (!MainUi().window) return;
+    if (!MainUi().window) return false;
     MainUi().图片框2->hide();
     if (!ended) {
         Downloader.reset();  // aborts it; its temporary file goes
         ShowFailure(QStringLiteral("图片传送失败"));
-        return;
+        return false;
     }
     if (DownloadFailed == 1) {
         ShowFailure(QStringLiteral("图片传送失败"));
-        return;
+        return false;
     }
     HandOverDownload(file);
+    return true;
 }
 
-// Steps 6 to 15, after the request went out.
-void RunRemoteExchange(const SharerRecord& sharer)
+// Steps 6 to 15, after the request went out. True once a picture was handed over.
+bool RunRemoteExchange(const SharerRecord& sharer)
 {
     if (!WaitForReply(kAcceptStepMs)) {
         if (MainUi().window) ShowFailure(QStringLiteral("网络扫描仪未响应,错误代码：0x010"));
-        return;
+        return false;
     }
     if (RemoteReplyCode != kRemoteScanStarted) {
         if (RemoteReplyCode == kRemoteScanFailed)
             ShowFailure(QStringLiteral("扫描出错 错误代码：-1"));
         else if (RemoteReplyCode == 3)
             ShowFailure(QStringLiteral("扫描仪繁忙,扫描出错 错误代码：3"));
-        return;  // busy with another requester (2), or a code of no meaning: silently
+        return false;  // busy with another requester (2), or a code of no meaning: silently
     }
     MainUi().标签18->setText(QStringLiteral("等待传送"));
     RemoteReplyCode = kNoReplyYet;
     if (!WaitForReply(kPictureStepMs)) {
         if (MainUi().window) ShowFailure(QStringLiteral("传送图片获取超时"));
-        return;
+        return false;
     }
-    if (RemoteReplyCode != kRemoteScanReady) return;  // the sharer's scan failed after all
-    DownloadPicture(sharer);
+    if (RemoteReplyCode != kRemoteScanReady) return false;  // the sharer's scan failed after all
+    return DownloadPicture(sharer);
 }
 
 }  // namespace
@@ -177,6 +186,7 @@ void StartRemoteScan()
     if (k < 1 || k > SharerList->size()) {
         ShowFailure(QStringLiteral("共享扫描仪溢出,错误代码：0x010") + QString::number(k) + QStringLiteral("  ") +
                     QString::number(SharerList->size()));
+        EndWithoutPicture();
         return;
     }
     const SharerRecord sharer = SharerList->at(k - 1);
@@ -188,9 +198,10 @@ void StartRemoteScan()
     SetMainWindowEnabled(false);
     ui.标签18->setText(QStringLiteral("等待响应"));
 
-    RunRemoteExchange(sharer);
+    const bool handedOver = RunRemoteExchange(sharer);
 
     EndAwaitingRemoteScanReplies();
+    if (!handedOver) EndWithoutPicture();
     if (!MainUi().window) return;
     MainUi().图片框2->hide();
     SetMainWindowEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "app/desktop_shortcut.h"
 #include "app/globals.h"
+#include "app/settings_store.h"
 #include "picture/image_object.h"
 #include "platform/datagram_socket.h"
 #include "platform/gbk.h"
@@ -9,6 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 void PeloraTestEnvironment::SetUp()
 {
@@ -28,6 +34,7 @@ void ProgramDirTest::SetUp()
     if (notFirstRun_)
         ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("boot.ini")),
                                    ToGbk(QStringLiteral("[设置]\r\n快捷方式=0\r\n提示信息1=1\r\n"))));
+    ResetSettingsWriteReportForTests();
     ClearRecordedDialogs();
     SetMachineAddressesForTests(QStringList{kTestMachineAddress});
     RecordSentDatagrams();
@@ -74,4 +81,33 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(bytes) == bytes.size();
+}
+
+ReadOnlyMount::ReadOnlyMount(const QString& folder, Content content) : path_(QFile::encodeName(folder))
+{
+    const auto refused = [this](const char* step) {
+        why_ = QStringLiteral("%1 refused: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (content == Empty) {
+        if (::mount("pelora-test", path_.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            refused("read-only tmpfs mount");
+        else
+            mounted_ = true;
+        return;
+    }
+    if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        refused("bind mount");
+        return;
+    }
+    mounted_ = true;
+    if (::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        refused("read-only remount");
+        ::umount2(path_.constData(), MNT_DETACH);
+        mounted_ = false;
+    }
+}
+
+ReadOnlyMount::~ReadOnlyMount()
+{
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
 }

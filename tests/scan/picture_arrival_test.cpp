@@ -2,6 +2,7 @@
 #include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "scan/picture_arrival.h"
+#include "held_sane_read.h"
 #include "scan_window_fixture.h"
 
 #include <QPrinterInfo>
@@ -225,6 +226,11 @@ TEST_F(PictureArrivalTest, ScrollMaximaFollowTheCanvasAndStopAtZero)
 TEST_F(PictureArrivalTest, IdCardCopyComposesTheSecondSideArrivingDuringTheWait)
 {
     SilenceSmallPictureHint();
+    // The second side's scan runs on the virtual scanner and delivers nothing of its own.
+    ui().按钮1->click();
+    ui().组合框1->setCurrentIndex(ui().组合框1->findText(QStringLiteral("test:0")));
+    ASSERT_GE(ui().组合框1->currentIndex(), 0);
+    HeldSaneReads held(ui().数码设备1);
     IdCopyFirstSide = 1;
     IdCopyNoPrint = 1;
     FillCanvas(2, 1, qRgb(255, 255, 255));
@@ -294,8 +300,9 @@ TEST_F(PictureArrivalTest, RefusedRemotePictureLeavesCanvasAndCurrentPicture)
         EXPECT_EQ(Messages(), QStringList{QStringLiteral("图片传送失败")});
         EXPECT_EQ(CurrentPicture, current);
         EXPECT_EQ(canvas().width(), 1100);
-        // Still pending: an auto-save waiting for it must not save the page instead.
-        EXPECT_EQ(PicturePending, 1);
+        // Ended without a page: an auto-save waiting for it saves nothing.
+        EXPECT_EQ(PicturePending, 0);
+        EXPECT_EQ(ScanEndedWithoutPage, 2);
         EXPECT_EQ(IdCopySecondSide, 0);
         EXPECT_EQ(ScannerState, QStringLiteral("0"));
     }
@@ -312,55 +319,24 @@ TEST_F(PictureArrivalTest, DownloadedPictureIsShownAndNeverServesARequest)
     EXPECT_EQ(CanvasPixel(0, 0), 0x030303u);
 }
 
-TEST_F(PictureArrivalTest, RemoteIdCardCopyComposesTheHandedSecondSideNotTheDownloadFile)
+TEST_F(PictureArrivalTest, RemoteIdCardCopyWhoseSecondSideCannotComeShowsTheFirstSideAlone)
 {
+    SilenceSmallPictureHint();
     ui().组合框1->addItem(QStringLiteral("共享\x05设备"), 100);
     IdCopyFirstSide = 1;
-    IdCopyNoPrint = 1;
-    QImage second = Solid(2, 1, qRgb(252, 252, 252));
-    second.setPixel(1, 0, qRgb(0, 0, 200));
-    // A later download may have replaced the file: what it holds must not be used.
-    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(Solid(2, 1, qRgb(0, 200, 0)))));
+    // What an earlier download left is no second side.
+    QImage old = Solid(2, 1, qRgb(252, 252, 252));
+    old.setPixel(1, 0, qRgb(0, 0, 200));
+    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(old)));
     FillCanvas(2, 1, qRgb(255, 255, 255));
-    // The nested remote scan hands its picture over while the first side waits for it.
-    bool handed = false;
-    SetWaitStepHookForTests([&] {
-        if (handed || IdCopySecondSide != 1) return;
-        handed = true;
-        OnRemotePictureReceived(Bytes(second), 2, 1);
-    });
     OnRemotePictureReceived(Bytes(Solid(2, 1, qRgb(200, 0, 0))), 2, 1);
-    SetWaitStepHookForTests(nullptr);
 
-    ASSERT_TRUE(handed);
-    EXPECT_EQ(CanvasPixel(0, 0), 0xC80000u);  // first side where the second is near white
-    EXPECT_EQ(CanvasPixel(1, 0), 0x0000C8u);  // second side over it
-    EXPECT_EQ(CurrentPicture, canvas().Snapshot());
-    EXPECT_FALSE(Messages().contains(QStringLiteral("扫描第二面失败")));
-    EXPECT_EQ(IdCopySecondSide, 0);
-}
-
-TEST_F(PictureArrivalTest, RemoteIdCardCopyWithARefusedSecondSideShowsTheFirstAloneUnprinted)
-{
-    ui().组合框1->addItem(QStringLiteral("共享\x05设备"), 100);
-    IdCopyFirstSide = 1;
-    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(Solid(2, 1, qRgb(0, 200, 0)))));
-    FillCanvas(2, 1, qRgb(255, 255, 255));
-    bool handed = false;
-    SetWaitStepHookForTests([&] {
-        if (handed || IdCopySecondSide != 1) return;
-        handed = true;
-        OnRemotePictureReceived("a short body", 2, 1);
-    });
-    OnRemotePictureReceived(Bytes(Solid(2, 1, qRgb(200, 0, 0))), 2, 1);
-    SetWaitStepHookForTests(nullptr);
-
-    ASSERT_TRUE(handed);
     EXPECT_EQ(CanvasPixel(0, 0), 0xC80000u);
     EXPECT_EQ(CanvasPixel(1, 0), 0xC80000u);
-    EXPECT_TRUE(Messages().contains(QStringLiteral("图片传送失败")));
-    EXPECT_EQ(Messages().back(), QStringLiteral("扫描第二面失败"));
-    EXPECT_FALSE(Messages().contains(QStringLiteral("打印失败")));
+    EXPECT_EQ(CurrentPicture, canvas().Snapshot());
+    // No sharer is listed, so the second request fails at once, with its own message only.
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("准备好复印第二面后请点击【确定】"),
+                                       QStringLiteral("共享扫描仪溢出,错误代码：0x0101  0")}));
     EXPECT_EQ(IdCopySecondSide, 0);
 }
 
