@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // Runs events in real time until done() holds or ms pass.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
@@ -30,6 +32,16 @@ inline void PumpFor(int ms)
 inline int OpenDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// What each open descriptor refers to, for a failure message.
+inline std::string DescribeDescriptors()
+{
+    std::string out;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System))
+        out += fd.toStdString() + " -> " + QFileInfo(fds.filePath(fd)).symLinkTarget().toStdString() + "\n";
+    return out;
 }
 
 // A client that connects from a chosen loopback address and keeps all it receives.

@@ -220,7 +220,11 @@ TEST_F(PictureResponderTest, AtTheLimitANewRequesterConnectionClosesTheOldestWai
 TEST_F(PictureResponderTest, HundredsOfBadConnectionsLeaveNoDescriptorBehind)
 {
     picture_ = "survivor";
+    // One exchange first, so that what the process opens once for sockets is there already.
+    ASSERT_EQ(Exchange("GET / HTTP/1.1\r\n\r\n"), ExpectedHead("8") + "survivor");
+    PumpFor(20);
     const int before = OpenDescriptors();
+    const std::string beforeList = DescribeDescriptors();
     std::list<LoopbackClient> bad;
     std::mt19937 rng(5);
     for (int i = 0; i < 200; ++i) {
@@ -248,7 +252,7 @@ TEST_F(PictureResponderTest, HundredsOfBadConnectionsLeaveNoDescriptorBehind)
     for (LoopbackClient& c : bad) c.Drop();
     real.Drop();
     EXPECT_TRUE(PumpUntil([&] { return OpenDescriptors() <= before; }, 5000))
-        << OpenDescriptors() << " descriptors, " << before << " before";
+        << "before:\n" << beforeList << "after:\n" << DescribeDescriptors();
 }
 
 TEST_F(PictureResponderTest, ClientGoingAwayMidResponseEndsTheConnection)
