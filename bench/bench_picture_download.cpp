@@ -1,5 +1,5 @@
 // A remote picture over loopback: an A4 page at 300 dpi (a 26 MB BMP) served by the picture
-// responder and fetched by the HTTP downloader into a file, timed to its end event, against a
+// responder on a thread of its own (the sharing machine) and fetched by the HTTP downloader into a file, timed to its end event, against a
 // plain QTcpSocket that sends the same request and writes the same response into a file.
 #include "platform/bmp_codec.h"
 #include "platform/http_client.h"
@@ -146,7 +146,11 @@ int main(int argc, char** argv)
         &onSharer,
         [&] {
             server = new QTcpServer;
-            if (!server->listen(QHostAddress::LocalHost, 0)) return;
+            if (!server->listen(QHostAddress::LocalHost, 0)) {
+                delete server;
+                server = nullptr;
+                return;
+            }
             responder = new PictureResponder(server, {[] { return true; }, [&picture] { return picture; }});
             responder->SetAwaitedRequester(QHostAddress(QHostAddress::LocalHost));
         },
