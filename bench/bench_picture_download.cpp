@@ -1,6 +1,7 @@
 // A remote picture over loopback: an A4 page at 300 dpi (a 26 MB BMP) served by the picture
-// responder on a thread of its own (the sharing machine) and fetched by the HTTP downloader into a file, timed to its end event, against a
-// plain QTcpSocket that sends the same request and writes the same response into a file.
+// responder on a thread of its own (the sharing machine) and fetched by the HTTP downloader
+// into a file, timed to its end event, against a plain QTcpSocket that sends the same request
+// and writes the same response into a file.
 #include "platform/bmp_codec.h"
 #include "platform/http_client.h"
 #include "share/picture_responder.h"
