@@ -8,6 +8,7 @@
 #include "platform/scanner.h"
 #include "platform/shell.h"
 #include "scan/scan_start.h"
+#include "services/long_picture.h"
 #include "ui/main_ui.h"
 
 namespace {
@@ -28,8 +29,8 @@ bool ServeWithoutDevice(int position)
 {
     switch (position) {
     case 6:  // split window: wired with the split window
-    case 8:  // long-picture module: wired with its hook
         return true;
+    case 8: OpenLongPictureModule(); return true;
     case 7: OpenSaveFolder(); return true;
     case 10: OpenMakerPage("商城网址"); return true;
     case 12: OpenMakerPage("帮助网址"); return true;

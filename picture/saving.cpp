@@ -87,6 +87,9 @@ void AppendSavedFileRow(const QString& path)
     auto* row = new QTreeWidgetItem(list);
     row->setText(0, QString::number(list->topLevelItemCount()));
     row->setText(1, path);
+    // Ticked rows are handed to the long-picture module.
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
 }
 
 QString SuccessText(const SaveOutcome& o)

@@ -124,6 +124,19 @@ ReadResult ReadLines(const QString& path, IniLines* lines)
     return result;
 }
 
+bool WriteLines(const QString& path, const QList<QByteArray>& lines)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QByteArray all;
+    for (const QByteArray& l : lines) all += l + '\n';
+    if (out.write(all) != all.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
 }  // namespace
 
 bool IniCanHold(const QString& text)
@@ -197,15 +210,27 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
         raw.append(newLine);
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray all;
-    for (const QByteArray& l : raw) all += l + '\n';
-    if (out.write(all) != all.size()) {
-        out.cancelWriting();
-        return false;
+    return WriteLines(path, raw);
+}
+
+bool RemoveIniSection(const QString& path, const QString& section)
+{
+    IniLines lines;
+    const ReadResult read = ReadLines(path, &lines);
+    if (read == ReadResult::Absent) return true;
+    if (read == ReadResult::Failed) return false;
+    const QString sec = Trimmed(section);
+    QList<QByteArray> kept;
+    bool inSection = false, removed = false;
+    for (qsizetype i = 0; i < lines.text.size(); ++i) {
+        const QString s = SectionOf(lines.text[i]);
+        if (!s.isNull()) inSection = SameName(s, sec);
+        if (inSection)
+            removed = true;
+        else
+            kept.append(lines.raw[i]);
     }
-    return out.commit();
+    return !removed || WriteLines(path, kept);
 }
 
 void SetIniReadErrorForTests(bool fail)

@@ -18,6 +18,10 @@ bool IniCanHold(const QString& text);
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
                    const QString& value);
 
+// Removes section with all its keys, keeping every other line byte for byte; true when the file
+// is as asked afterwards (also when it or the section was missing).
+bool RemoveIniSection(const QString& path, const QString& section);
+
 // ---- test seam ----
 // While set, reading a file that exists fails after it was opened, as a read error would.
 void SetIniReadErrorForTests(bool fail);

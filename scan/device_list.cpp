@@ -3,6 +3,7 @@
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
 #include "platform/scanner.h"
+#include "services/device_report.h"
 #include "share/lan_search.h"
 #include "ui/main_ui.h"
 
@@ -29,7 +30,7 @@ void OnRefreshDevicesButtonClick()
 {
     RefreshTwainSourceList();
     if (MainUi().搜索共享扫描仪->isChecked()) SearchAndListSharedScanners();
-    // An empty list then runs the device detection report, which comes with its own feature.
+    if (MainUi().组合框1 && MainUi().组合框1->count() == 0) DetectDevicesAndReport();
 }
 
 void OnMainDeviceComboSelected()

@@ -12,6 +12,9 @@ packages=(
   fonts-wqy-microhei qt6-translations-l10n
   poppler-utils
   cups-daemon cups-client cups-filters-core-drivers
+  openssl
+  iproute2
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,6 +28,8 @@ void ProgramDirTest::SetUp()
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
     SetProgramDirForTests(dir_->path());
+    QDir().mkpath(dir_->path() + QStringLiteral("/temp"));
+    SetPrivateTempDirForTests(dir_->path() + QStringLiteral("/temp"));
     // Start-up offers a desktop launcher: keep it out of the real desktop.
     QDir().mkpath(dir_->path() + QStringLiteral("/desktop"));
     SetDesktopDirForTests(dir_->path() + QStringLiteral("/desktop"));
@@ -51,6 +53,7 @@ void ProgramDirTest::TearDown()
     SetDatagramRecorderForTests(nullptr);
     SetMachineAddressesForTests(std::nullopt);
     SetProgramDirForTests(QString());
+    SetPrivateTempDirForTests(QString());
     SetDesktopDirForTests(QString());
     dir_.reset();
 }

@@ -8,4 +8,5 @@ void BindSettingsEvents(MainControls& ui);    // settings, saved-file list, debu
 void BindScanEvents(MainControls& ui);        // device list, scanner unit
 void BindSavingEvents(MainControls& ui);      // save buttons, main tool bar, auto-save
 void BindPageViewEvents(MainControls& ui);    // image tool bar, scroll bars, page canvas
+void BindServicesEvents(MainControls& ui);    // device report, update check, adverts
 void BindShareEvents(MainControls& ui);       // share endpoint, share menu items

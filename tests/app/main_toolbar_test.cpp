@@ -97,6 +97,8 @@ protected:
 
 const QString kNoDevice = QStringLiteral("请先 【刷新】 设备，并选择设备 /10");
 const QString kNoAddress = QStringLiteral("未设置网址 /40");
+// No maker host is set: the module information page cannot be had.
+const QString kNoModuleInfo = QStringLiteral("网络异常,无法获取模块信息 /40");
 
 }  // namespace
 
@@ -110,7 +112,7 @@ TEST_F(MainToolbarTest, WithoutDeviceOnlyTheDirectButtonsWork)
     } cases[] = {
         {0, {kNoDevice}, nullptr},  {1, {kNoDevice}, nullptr}, {2, {kNoDevice}, nullptr},
         {3, {}, nullptr},           {4, {kNoDevice}, nullptr}, {5, {kNoDevice}, nullptr},
-        {6, {}, nullptr},           {8, {}, nullptr},          {9, {}, nullptr},
+        {6, {}, nullptr},           {8, {kNoModuleInfo}, nullptr}, {9, {}, nullptr},
         {10, {}, "https://shop.example.com/"},                 {11, {}, nullptr},
         {12, {}, "https://help.example.com/"},                 {13, {}, "http://chat.example.com/"},
         {14, {}, "https://ocr.example.com/"},                  {15, {}, nullptr},

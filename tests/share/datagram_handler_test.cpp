@@ -251,6 +251,20 @@ TEST_F(DatagramHandlerTest, WhileServingLocalScansAreRefusedAndOtherRequestsGetT
     EXPECT_EQ(ScannerState, QStringLiteral("0"));
 }
 
+TEST_F(DatagramHandlerTest, WindowClosingWhileServingEndsTheServeQuietly)
+{
+    StartSharing();
+    ShareLocalDevices({QStringLiteral("test:0")});
+    SetWaitStepHookForTests([this] {
+        if (window_) DestroyMainWindow(std::move(window_));
+    });
+    Deliver(RemoteScanRequestFrom(QStringLiteral("198.18.0.9"), QStringLiteral("test:0"), 2030, QStringLiteral("600")),
+            QStringLiteral("198.18.0.9"), 2030);
+    EXPECT_EQ(Sent(), QStringList{QStringLiteral("198.18.0.9:2030 @10@10")});
+    EXPECT_EQ(ServingRemoteScan, 0);
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
+}
+
 TEST_F(DatagramHandlerTest, RepliesDuringASearchAreRecordedOnePerAddress)
 {
     ui().搜索共享扫描仪->setChecked(true);

@@ -51,7 +51,7 @@ TEST_F(LanSearchTest, SweepSendsOneRequestToEveryOtherHostOnBothPorts)
     EXPECT_EQ(ui().标签17->text(), QStringLiteral("100%"));
 }
 
-TEST_F(LanSearchTest, SweepPausesFiftyMillisecondsAfterEverySendThenTwoSeconds)
+TEST_F(LanSearchTest, SweepPausesAfterEverySendAndOnceMoreForLateReplies)
 {
     SetMachineAddressesForTests(QStringList{QStringLiteral("10.1.2.254")});
     std::vector<size_t> sentAtStep;
@@ -162,6 +162,19 @@ TEST_F(LanSearchTest, RefreshSearchesBehindTheBusyPanelAndListsWhatWasFound)
     EXPECT_EQ(entries.mid(entries.size() - 2),
               (QStringList{QStringLiteral("旧\x05老设备=100"), QStringLiteral("甲机\x05test:0=200")}));
     for (const QString& e : entries.first(entries.size() - 2)) EXPECT_LT(e.section(QLatin1Char('='), 1).toInt(), 100) << e.toStdString();
+    EXPECT_FALSE(SharedScannerSearchRunning());
+}
+
+TEST_F(LanSearchTest, WindowClosingDuringTheSweepEndsIt)
+{
+    ui().搜索共享扫描仪->setChecked(true);
+    SetMachineAddressesForTests(QStringList{QStringLiteral("192.168.1.5")});
+    int steps = 0;
+    SetWaitStepHookForTests([&] {
+        if (++steps == 10) DestroyMainWindow(std::move(window_));
+    });
+    SearchAndListSharedScanners();
+    EXPECT_EQ(SentDatagrams().size(), 10u);
     EXPECT_FALSE(SharedScannerSearchRunning());
 }
 

@@ -4,6 +4,9 @@
 #include "share/protocol.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <array>
 
 namespace {
 
@@ -144,13 +147,42 @@ TEST(ShareCipherTest, EveryDatagramHasAFreshNonce)
     EXPECT_NE(a, b);
 }
 
-TEST(ShareCipherTest, KeyIsBlake2bOfTheUtf8KeyText)
+// What another implementation does with the framing the README gives: nonce, then the
+// secretbox under BLAKE2b-256 of the UTF-8 key text.
+std::array<unsigned char, crypto_secretbox_KEYBYTES> ReadmeKey(const QString& keyText)
 {
-    // A non-ASCII key must give the same key on every peer whatever its locale.
-    const QString key = QStringLiteral("密钥k1");
-    const QByteArray sealed = EncipherData("x", key);
-    EXPECT_TRUE(DecipherData(sealed, key).has_value());
-    EXPECT_FALSE(DecipherData(sealed, QString::fromLatin1(key.toUtf8())).has_value());
+    std::array<unsigned char, crypto_secretbox_KEYBYTES> key{};
+    const QByteArray utf8 = keyText.toUtf8();
+    crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(utf8.constData()),
+                       static_cast<unsigned long long>(utf8.size()), nullptr, 0);
+    return key;
+}
+
+TEST(ShareCipherTest, DatagramsFollowTheDocumentedFraming)
+{
+    ASSERT_GE(sodium_init(), 0);
+    const QString keyText = QStringLiteral("密钥k1");  // not ASCII: the UTF-8 bytes are the key text
+    const auto key = ReadmeKey(keyText);
+    const QString text = BuildDiscoveryReply(QStringLiteral("10.0.0.2"), 2030, 3550, QStringLiteral("扫描仪\x01"), QStringLiteral("前台"));
+
+    // Ours, opened by hand.
+    const QByteArray sealed = EncryptLanMessage(text, keyText);
+    QByteArray plain(sealed.size() - 40, Qt::Uninitialized);
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    ASSERT_EQ(crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + 24,
+                                         static_cast<unsigned long long>(sealed.size() - 24), nonce, key.data()),
+              0);
+    EXPECT_EQ(plain, ToGbk(text));
+
+    // Sealed by hand, read by ours.
+    const QByteArray gbk = ToGbk(text);
+    QByteArray handmade(24 + 16 + gbk.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(handmade.data());
+    randombytes_buf(out, 24);
+    crypto_secretbox_easy(out + 24, reinterpret_cast<const unsigned char*>(gbk.constData()),
+                          static_cast<unsigned long long>(gbk.size()), out, key.data());
+    EXPECT_EQ(DecryptShareMessage(handmade, keyText), text);
+    EXPECT_TRUE(DecryptShareMessage(handmade, QString::fromLatin1(keyText.toUtf8())).isEmpty());
 }
 
 TEST(ShareCipherTest, DamagedDatagramsDecipherToNothing)

@@ -127,3 +127,46 @@ TEST_F(ShareSettingsDialogTest, SegmentChooserOffersTheLocalAddresses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShareSettingsDialogTest, DialogControlsSitAtTheirDesignBoxes)
+{
+    struct Control {
+        const char* name;
+        QRect box;
+        const char* text;  // caption, or nullptr
+    };
+    const std::vector<Control> setup = {
+        {"标签1", {8, 8, 72, 24}, "设置共享名："},
+        {"编辑框1", {80, 8, 168, 20}, nullptr},
+        {"标签2", {5, 30, 243, 24}, "设置共享设备"},
+        {"选择列表框1", {8, 56, 240, 88}, nullptr},
+        {"按钮1", {8, 147, 240, 24}, "确定"},
+    };
+    const std::vector<Control> segment = {
+        {"标签1", {8, 8, 72, 24}, "请选择网络："},
+        {"组合框1", {80, 8, 168, 20}, nullptr},
+        {"按钮1", {8, 35, 240, 24}, "确定"},
+    };
+    auto check = [](QDialog& dialog, const char* objectName, const std::vector<Control>& controls) {
+        EXPECT_EQ(dialog.objectName(), QString::fromUtf8(objectName));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("IP网段选择"));
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "fixed border";
+        for (const Control& c : controls) {
+            SCOPED_TRACE(c.name);
+            const QWidget* w = dialog.findChild<QWidget*>(QString::fromUtf8(c.name));
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->geometry(), c.box);
+            if (!c.text) continue;
+            if (const auto* label = qobject_cast<const QLabel*>(w)) EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
+            if (const auto* button = qobject_cast<const QPushButton*>(w)) EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+        }
+    };
+    SetModalDialogResponderForTests([&](QDialog& d) { check(d, "ShareSetupDialog", setup); });
+    ui().设置共享设备->trigger();
+    SetModalDialogResponderForTests([&](QDialog& d) { check(d, "NetworkSegmentDialog", segment); });
+    OpenSegmentChooser();
+}
+
+}  // namespace
