@@ -5,6 +5,7 @@
 #include "platform/canvas.h"
 #include "platform/scanner.h"
 #include "scan/acquisition_end.h"
+#include "share/remote_scan.h"
 #include "ui/main_ui.h"
 
 ScanSetup ReadLocalScanSetup(bool withFrame)
@@ -30,6 +31,8 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 {
     device.SelectSource(setup.source, false);
     device.SetCurrentSource(setup.source);
+    // One page from the flatbed; a feeder run turns the feeder on after this.
+    device.SetFeeder(false);
     device.SetResolution(setup.resolution, setup.resolution);
     if (setup.frameInches)
         device.SetFrame(0, 0, setup.frameInches->width(), setup.frameInches->height());
@@ -41,11 +44,14 @@ void StartScan()
     const MainControls& ui = MainUi();
     // The scanner is serving a remote scan: a local picture must never reach the requester.
     if (ServingRemoteScan == 1) return;
+    const bool shared = ui.组合框1->currentData().toInt() >= 100;
+    // Serving a remote scan: the scanner is the requester's, and the page stays as it is.
+    if (!shared && ScannerState == QLatin1String("2")) return;
     ScanEndedWithoutPage = 0;
     // Overlay mode and a pending ID-card first side draw over what the canvas holds.
     if (!ui.选择框4->isChecked() && IdCopyFirstSide != 1) ui.画板1->Clear();
-    if (ui.组合框1->currentData().toInt() >= 100) {
-        // Shared scanners: the remote-scan client takes over here.
+    if (shared) {
+        StartRemoteScan();
         return;
     }
     ApplyScanSetup(*ui.数码设备1, ReadLocalScanSetup(true));

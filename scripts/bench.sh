@@ -19,5 +19,5 @@ done
 echo "load after the runs: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$log"
 echo
 echo "Summary (ours / reference unless given in seconds or as a multiple):"
-grep -E '^== |goal <=|for comparison|load (before|after)|found .* degrees|generation of a delivered|pages of the last' "$log" |
+grep -E '^== |goal <=|limit [0-9]|for comparison|load (before|after)|found .* degrees|generation of a delivered|pages of the last' "$log" |
   sed -e 's/\x1b\[[0-9;]*m//g'

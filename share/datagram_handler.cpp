@@ -11,6 +11,7 @@
 #include "scan/scan_start.h"
 #include "share/endpoints.h"
 #include "share/lan_search.h"
+#include "share/picture_responder.h"
 #include "share/protocol.h"
 #include "ui/main_ui.h"
 
@@ -114,6 +115,7 @@ void ServeRemoteScan(const RemoteScanRequest& request)
         return;
     }
     ScannerState = QStringLiteral("2");
+    SetAwaitedPictureRequester(request.sender.address);
     SendRemoteScanReply(request.sender, QString::number(kRemoteScanStarted));
     const bool arrived = ScanForRequester(*MainUi().数码设备1, RemoteScanSetup(request, *source));
     ServingRemoteScan = 0;

@@ -10,10 +10,14 @@
 //       Presses "刷新" (the LAN search runs when "搜索共享扫描仪" is ticked), writes devices.txt
 //       (one "text<TAB>item value" line per entry, UTF-8). With --remote-scan it asks the sharer
 //       of the first shared entry for a scan and writes every reply code it receives to
-//       replies.txt, until 11 or -1 arrives.
+//       replies.txt, until 11 or -1 arrives. With --press 0,1,2 it picks the first shared entry
+//       as a user does and presses those buttons of 工具条1 on it, one after the other; after
+//       each it writes canvas_N.bmp (the page canvas), a copy print goes to print_N.pdf, and
+//       saved.txt lists the saved-file list's paths at the end.
 #include "app/globals.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/printer.h"
 #include "platform/wait.h"
 #include "share/datagram_handler.h"
 #include "share/protocol.h"
@@ -110,7 +114,39 @@ int RequestRemoteScan(int seconds)
     return ended ? 0 : 4;
 }
 
-int RunSearcher(bool remoteScan, int seconds)
+int FirstSharedEntry()
+{
+    const MainControls& ui = MainUi();
+    for (int i = 0; i < ui.组合框1->count(); ++i)
+        if (ui.组合框1->itemData(i).toInt() >= 100) return i;
+    return -1;
+}
+
+int PressButtons(const QString& positions)
+{
+    MainControls& ui = MainUi();
+    const int entry = FirstSharedEntry();
+    if (entry < 0) return 3;
+    ui.组合框1->setCurrentIndex(entry);
+    Q_EMIT ui.组合框1->activated(entry);
+    // As in RequestRemoteScan: the sweep's datagrams to absent hosts must drain first.
+    RunEventsUntil([] { return false; }, 4);
+    for (const QString& position : positions.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QAction* button = ui.工具条1按钮.value(position.toInt());
+        if (!button || button->isSeparator()) return 5;
+        PrinterDevice::SetPdfOutputForTests(PathIn(QStringLiteral("print_%1.pdf").arg(position)));
+        button->trigger();  // the remote scan runs to its end inside
+        if (!MainUi().window) return 6;
+        WriteText(QStringLiteral("canvas_%1.bmp").arg(position), MainUi().画板1->Snapshot());
+    }
+    QByteArray saved;
+    for (int i = 0; i < ui.超级列表框1->topLevelItemCount(); ++i)
+        saved += (ui.超级列表框1->topLevelItem(i)->text(1) + QLatin1Char('\n')).toUtf8();
+    WriteText(QStringLiteral("saved.txt"), saved);
+    return 0;
+}
+
+int RunSearcher(bool remoteScan, const QString& press, int seconds)
 {
     MainControls& ui = MainUi();
     ui.按钮1->click();
@@ -118,6 +154,7 @@ int RunSearcher(bool remoteScan, int seconds)
     for (int i = 0; i < ui.组合框1->count(); ++i)
         listing += (ui.组合框1->itemText(i) + QLatin1Char('\t') + ui.组合框1->itemData(i).toString() + QLatin1Char('\n')).toUtf8();
     WriteText(QStringLiteral("devices.txt"), listing);
+    if (!press.isEmpty()) return PressButtons(press);
     return remoteScan ? RequestRemoteScan(seconds) : 0;
 }
 }  // namespace
@@ -149,7 +186,8 @@ int main(int argc, char** argv)
     {
         std::unique_ptr<QMainWindow> window = CreateMainWindow();
         rc = role == QLatin1String("sharer") ? RunSharer(seconds)
-                                             : RunSearcher(args.contains(QStringLiteral("--remote-scan")), seconds);
+                                             : RunSearcher(args.contains(QStringLiteral("--remote-scan")),
+                                                           value(QStringLiteral("--press"), QString()), seconds);
         DestroyMainWindow(std::move(window));
     }
     ReleaseGlobals();
