@@ -44,12 +44,18 @@ void ShowSmallPictureHint(int width)
     if (answer == 1) WriteSetting(SettingKey::SmallHintOff, QStringLiteral("1"));
 }
 
-// The canvas becomes the current picture and the new start of free rotation.
+// The canvas, given as its snapshot, becomes the current picture and the new start of free
+// rotation.
+void TakeAsCurrentPicture(const QByteArray& snapshot)
+{
+    RotationBase->picture = snapshot;
+    RotationBase->angle = 0;
+    CurrentPicture = snapshot;
+}
+
 void TakeCanvasAsCurrentPicture(const Canvas& canvas)
 {
-    RotationBase->picture = canvas.Snapshot();
-    RotationBase->angle = 0;
-    CurrentPicture = RotationBase->picture;
+    TakeAsCurrentPicture(canvas.Snapshot());
 }
 
 // Draws the scan by the first matching mode and returns the picture a copy print shows.
@@ -85,9 +91,7 @@ QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
             canvas.DrawPictureBytes(picture, 0, 0);
             shown = canvas.Image();
             if (IsPlainBmp24(picture)) {
-                RotationBase->picture = picture;
-                RotationBase->angle = 0;
-                CurrentPicture = picture;
+                TakeAsCurrentPicture(picture);
                 return shown;
             }
         } else {
