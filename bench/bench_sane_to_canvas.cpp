@@ -46,7 +46,7 @@ int FindTestDevice(ScannerDevice& scanner, const char* name = "test:0")
 }
 
 // Runs one acquisition to its end; false when it did not finish in time.
-bool RunAcquisition(ScannerDevice& scanner, bool withDialog)
+bool RunAcquisition(ScannerDevice& scanner, bool withDialog, bool wholeFeeder = false)
 {
     QEventLoop loop;
     bool ended = false;
@@ -55,7 +55,7 @@ bool RunAcquisition(ScannerDevice& scanner, bool withDialog)
         loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (scanner.Acquire(withDialog)) loop.exec();
+    if (scanner.Acquire(withDialog, wholeFeeder)) loop.exec();
     QObject::disconnect(end);
     return ended;
 }
@@ -133,7 +133,7 @@ void OurFeederRun()
         QFile f(g_feederDir + QStringLiteral("/page%1.bmp").arg(++pages));
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     });
-    RunAcquisition(scanner, false);
+    RunAcquisition(scanner, false, true);
     g_feederPages = pages;
 }
 
@@ -202,7 +202,8 @@ int main(int argc, char** argv)
     if (!g_delivery->deviceSeconds.empty())
         std::printf("the device's generation of a delivered page (not counted above): %.1f ms\n",
                     1000 * paired::Median(g_delivery->deviceSeconds));
-    std::printf("pages of the last feeder runs: ours %d, scanimage %d\n", g_feederPages, g_scanimagePages);
+    std::printf("pages of the last feeder runs: ours %d, scanimage %d%s\n", g_feederPages, g_scanimagePages,
+                g_feederPages == g_scanimagePages ? "" : " (NOT THE SAME WORK)");
     delete g_delivery;
     return 0;
 }
