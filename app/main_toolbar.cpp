@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/settings_store.h"
 #include "picture/saving.h"
+#include "picture/split_window.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "scan/scan_start.h"
@@ -26,7 +27,7 @@ void OpenMakerPage(const char* settingKey)
 bool ServeWithoutDevice(int position)
 {
     switch (position) {
-    case 6:  // split window: wired with the split window
+    case 6: OpenSplitPictureWindow(); return true;
     case 8:  // long-picture module: wired with its hook
         return true;
     case 7: OpenSaveFolder(); return true;

@@ -8,3 +8,4 @@ void BindSettingsEvents(MainControls& ui);    // settings, saved-file list, debu
 void BindScanEvents(MainControls& ui);        // device list, scanner unit
 void BindSavingEvents(MainControls& ui);      // save buttons, main tool bar, auto-save
 void BindPageViewEvents(MainControls& ui);    // image tool bar, scroll bars, page canvas
+void BindSplitMenuEvents(MainControls& ui);   // the split modes of 分割菜单

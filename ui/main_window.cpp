@@ -67,6 +67,7 @@ std::unique_ptr<QMainWindow> CreateMainWindow()
     BindScanEvents(ui);
     BindSavingEvents(ui);
     BindPageViewEvents(ui);
+    BindSplitMenuEvents(ui);
     OnMainWindowCreated();
 
     // A hidden window gets its client size only when shown; settle it now so the first layout
