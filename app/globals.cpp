@@ -59,6 +59,7 @@ int DownloadFailed = 0;
 std::unique_ptr<ImageObject> PartCropImage;
 std::unique_ptr<ImageObject> MainCropImage;
 std::atomic<int> FeederWaitFlag{0};
+int ScanEndedWithoutPage = 0;
 
 void InitGlobals()
 {
@@ -76,6 +77,7 @@ void InitGlobals()
     PartCropImage = std::make_unique<ImageObject>();
     MainCropImage = std::make_unique<ImageObject>();
     ScannerState = QStringLiteral("0");
+    ScanEndedWithoutPage = 0;
 }
 
 void ReleaseGlobals()

@@ -132,6 +132,10 @@ extern int DownloadFailed;
 extern std::unique_ptr<ImageObject> PartCropImage;
 extern std::unique_ptr<ImageObject> MainCropImage;
 extern std::atomic<int> FeederWaitFlag;
+// 0 while the running acquisition may still bring a page; set by EndAcquisitionWithoutPage to
+// 1 (waits end and report) or 2 (waits end silently: the user cancelled the device's dialog),
+// cleared when the next scan starts.
+extern int ScanEndedWithoutPage;
 
 // Creates the record, list and object variables. Called once, first.
 void InitGlobals();

@@ -6,8 +6,10 @@
 #include "picture/saving.h"
 #include "picture/split_window.h"
 #include "platform/dialogs.h"
+#include "platform/scanner.h"
 #include "platform/shell.h"
 #include "scan/scan_start.h"
+#include "services/long_picture.h"
 #include "ui/main_ui.h"
 
 namespace {
@@ -28,8 +30,7 @@ bool ServeWithoutDevice(int position)
 {
     switch (position) {
     case 6: OpenSplitPictureWindow(); return true;
-    case 8:  // long-picture module: wired with its hook
-        return true;
+    case 8: OpenLongPictureModule(); return true;
     case 7: OpenSaveFolder(); return true;
     case 10: OpenMakerPage("商城网址"); return true;
     case 12: OpenMakerPage("帮助网址"); return true;
@@ -37,6 +38,12 @@ bool ServeWithoutDevice(int position)
     case 14: OpenMakerPage("识字网址"); return true;
     default: return false;
     }
+}
+
+bool ScanIsUnderWay()
+{
+    const MainControls& ui = MainUi();
+    return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1;
 }
 
 void StartNormalScan()
@@ -64,9 +71,12 @@ void OnMainToolbarButtonClick(int position)
         ShowMessage(QStringLiteral("请先 【刷新】 设备，并选择设备"), MbError);
         return;
     }
+    // One scan at a time: a press while a page or a second side is awaited would take its place.
+    if (ScanIsUnderWay()) return;
     WriteLogLine(QStringLiteral("   操作按键 【 ") + QString::number(position) + QStringLiteral(" 】"));
-    // An ID-card copy whose first side never came must not make this scan a second side.
-    if (position == 0 || position == 1) IdCopyFirstSide = 0;
+    // The flags of a copy whose scan never came must not steer this scan.
+    CopyPrintPending = 0;
+    IdCopyFirstSide = 0;
     if (position == 0) {
         StartNormalScan();
         return;

@@ -98,6 +98,11 @@ void OnMainChooseSaveFolderButtonClick()
     MainControls& ui = MainUi();
     const QString folder = ChooseFolder(QStringLiteral("选择保存目录"), ui.编辑框2->text());
     if (folder.isEmpty()) return;
+    // A folder the settings file cannot hold would be gone after a restart.
+    if (!SettingCanBeStored(folder)) {
+        ShowMessage(QStringLiteral("保存目录名称无法保存,请选择其他目录"), MbError);
+        return;
+    }
     ui.编辑框2->setText(folder);
     WriteSetting(SettingKey::SaveFolder, folder);
 }

@@ -1,6 +1,7 @@
 #include "app/settings_store.h"
 
 #include "app/settings_keys.h"
+#include "platform/dialogs.h"
 #include "platform/ini_store.h"
 #include "platform/paths.h"
 
@@ -9,6 +10,8 @@
 namespace {
 const QString kSection = QStringLiteral("设置");
 const QString kBuiltInShareKey = QStringLiteral("pl4v0s");
+// A file that refuses writes is reported once a run, not at every change of a control.
+bool writeFailureReported = false;
 
 QString SettingsFile()
 {
@@ -28,7 +31,23 @@ QString ReadSetting(const QString& key, const QString& fallback)
 
 bool WriteSetting(const QString& key, const QString& value)
 {
-    return WriteIniValue(SettingsFile(), kSection, key, value);
+    if (!IniCanHold(key) || !IniCanHold(value)) return false;
+    if (WriteIniValue(SettingsFile(), kSection, key, value)) return true;
+    if (!writeFailureReported) {
+        writeFailureReported = true;
+        ShowMessage(QStringLiteral("设置无法保存到boot.ini"), MbError);
+    }
+    return false;
+}
+
+bool SettingCanBeStored(const QString& value)
+{
+    return IniCanHold(value);
+}
+
+void ResetSettingsWriteReportForTests()
+{
+    writeFailureReported = false;
 }
 
 bool SettingIsOn(const QString& key)

@@ -7,8 +7,11 @@
 QString ReadSetting(const QString& key);
 // The stored text, or fallback when the key is missing.
 QString ReadSetting(const QString& key, const QString& fallback);
-// Writes at once; false when the value was refused (CR, LF, NUL) or the file could not be written.
+// Writes at once; false when the value was refused (see SettingCanBeStored) or the file could
+// not be written. The first failed write of a run is reported by a message box.
 bool WriteSetting(const QString& key, const QString& value);
+// Whether a value can be stored at all: no CR, LF or NUL, and a GBK form.
+bool SettingCanBeStored(const QString& value);
 // A switch is on only when stored as "1".
 bool SettingIsOn(const QString& key);
 
@@ -18,3 +21,7 @@ int LeadingInt(const QString& text);
 
 // The key the share messages are enciphered with: setting "共享密钥", or the built-in key.
 QString ShareKey();
+
+// ---- test seam ----
+// The next failed write reports again, as at the start of a run.
+void ResetSettingsWriteReportForTests();

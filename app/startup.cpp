@@ -8,6 +8,7 @@
 #include "platform/colour_picker.h"
 #include "platform/paths.h"
 #include "platform/window_frame.h"
+#include "services/update_check.h"
 #include "ui/main_ui.h"
 
 #include <QDir>
@@ -123,7 +124,7 @@ void OnMainWindowCreated()
         ui.组合框4->setCurrentIndex(0);
     }
     OnMainPaperSizeSelected();
-    // The update-check thread starts here.
+    StartUpdateCheck();
     ScannerState = QStringLiteral("0");
 }
 

@@ -144,6 +144,17 @@ void CropFrameCorners(const CropFrame& f, Point* topLeft, Point* bottomRight)
     *bottomRight = {std::max(f.右.left, f.左.left + 1), std::max(f.下.top, f.上.top + 1)};
 }
 
+void LimitCropCornersToCanvas(Point* tl, Point* br, int canvasWidth, int canvasHeight)
+{
+    auto limit = [](int& low, int& high, int size) {
+        const int last = std::max(0, size - 1);
+        low = std::clamp(low, 0, std::max(0, last - 1));
+        high = std::clamp(high, std::min(low + 1, last), last);
+    };
+    limit(tl->x, br->x, canvasWidth);
+    limit(tl->y, br->y, canvasHeight);
+}
+
 bool ComputeCropCut(float scale, Point tl, Point br, CropCut* cut)
 {
     const double s = scale;  // the 32-bit scale, divided in double precision

@@ -60,6 +60,11 @@ std::array<Point, 8> PlaceCropHandles(const CropFrame& frame);
 // kept at least one pixel right of and below the top-left so that every cut has a size.
 void CropFrameCorners(const CropFrame& frame, Point* topLeft, Point* bottomRight);
 
+// Holds handed-back corners inside a crop canvas of the given size (a frame the user never drew
+// keeps the window definition's places, which a narrow canvas does not reach), the bottom-right
+// still right of and below the top-left wherever the canvas has room.
+void LimitCropCornersToCanvas(Point* topLeft, Point* bottomRight, int canvasWidth, int canvasHeight);
+
 // The cut that both crop callers make: a result canvas of width x height onto which the
 // source picture is drawn at its own size at (x, y), keeping a 2-pixel margin on every side.
 struct CropCut {

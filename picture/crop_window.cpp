@@ -95,6 +95,7 @@ void HandFrameBack(CropInstance& w)
 {
     CropConfirmed = 1;
     CropFrameCorners(w.frame, CropTopLeft.get(), CropBottomRight.get());
+    LimitCropCornersToCanvas(CropTopLeft.get(), CropBottomRight.get(), w.ui.画板1->width(), w.ui.画板1->height());
 }
 
 // The window takes no more input once closing; its modal loop ends after this handler.
@@ -221,6 +222,8 @@ bool DrawCropCut(Canvas& target)
     const QImage picture = DecodeBmp(CropSourcePicture);
     if (picture.isNull()) return false;
     target.resize(cut.width, cut.height);
+    // Resizing keeps the canvas's old content, which the margins of a frame on an edge would show.
+    target.MutableImage().fill(Qt::white);
     target.DrawPicture(picture, cut.x, cut.y);
     return true;
 }

@@ -24,6 +24,23 @@ void PreparePage(Canvas* page, const QImage& picture)
 
 }  // namespace
 
+float ReduceAngleModulo360(double total)
+{
+    constexpr double kTolerance = 0.0000001;
+    if (!std::isfinite(total)) return 0.0f;
+    if (total - 360.0 > kTolerance) {
+        double r = std::fmod(total, 360.0);
+        if (r <= kTolerance) r += 360.0;
+        return static_cast<float>(r);
+    }
+    if (-360.0 - total > kTolerance) {
+        double r = std::fmod(total, 360.0);
+        if (r >= -kTolerance) r -= 360.0;
+        return static_cast<float>(r);
+    }
+    return static_cast<float>(total);
+}
+
 void RotateRightAngle(bool ninety)
 {
     QPointer<Canvas> page = MainUi().画板1;
@@ -41,8 +58,7 @@ bool RotateByAngle(int angle)
     if (!page || !RotationBase) return false;
     const QImage base = DecodeBmp(RotationBase->picture);
     if (base.isNull()) return false;
-    float total = static_cast<float>(double(RotationBase->angle) + angle);
-    if (double(total) - 360.0 > 0.0000001) total = static_cast<float>(double(total) - 360.0);
+    const float total = ReduceAngleModulo360(double(RotationBase->angle) + angle);
     const bool quarter = std::abs(std::fmod(double(total), 90.0)) <= 0.0000001;
     const QImage turned = RotateImage(base, total, qRgb(255, 255, 255));
     if (turned.isNull()) return false;

@@ -87,6 +87,9 @@ void AppendSavedFileRow(const QString& path)
     auto* row = new QTreeWidgetItem(list);
     row->setText(0, QString::number(list->topLevelItemCount()));
     row->setText(1, path);
+    // Ticked rows are handed to the long-picture module.
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
 }
 
 QString SuccessText(const SaveOutcome& o)
@@ -140,6 +143,11 @@ SaveOutcome SavePictureToFolder(const QByteArray& picture, const QString& folder
         out.result = kConvertTempWriteFailed;
         return out;
     }
+    // No folder is no place to write, not the file-system root.
+    if (folder.isEmpty()) {
+        out.result = kConvertTargetUnwritable;
+        return out;
+    }
     // Two saves in one second share a name: wait for the clock's next one rather than
     // overwrite the earlier picture.
     const auto nameIsFree = [&] {
@@ -173,8 +181,11 @@ void SaveCurrentImage()
 
 void SaveScannedPicture()
 {
-    if (!WaitSteps(100, 1000, [] { return PicturePending != 1; })) {
-        ShowMessage(QStringLiteral("未收到扫描仪响应，保存文件失败"), MbError);
+    // A scan that ended without a page ends the wait at once: nothing to save.
+    const bool arrived = WaitSteps(100, 1000, [] { return PicturePending != 1 || ScanEndedWithoutPage != 0; }) &&
+                         ScanEndedWithoutPage == 0;
+    if (!arrived) {
+        if (ScanEndedWithoutPage != 2) ShowMessage(QStringLiteral("未收到扫描仪响应，保存文件失败"), MbError);
         return;
     }
     // The window may have gone while events ran.

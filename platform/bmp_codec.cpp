@@ -52,6 +52,9 @@ bool ReadBmpInfo(const QByteArray& bytes, BmpInfo* info)
     if (static_cast<quint64>(offset) + rowBytes * static_cast<quint64>(height) > static_cast<quint64>(n))
         return false;
     if (compression == 3) {
+        // The three masks follow a 40-byte header or sit in a header of 52 bytes or more; any
+        // size between would cut them.
+        if (headerSize > 40 && headerSize < 52) return false;
         if (headerSize == 40 && offset < 54 + 12) return false;
         if (U32(p + 54) != 0x00FF0000u || U32(p + 58) != 0x0000FF00u || U32(p + 62) != 0x000000FFu)
             return false;

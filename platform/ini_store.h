@@ -4,12 +4,24 @@
 // byte for byte when a value is written.
 #include <QString>
 
-// The value of key in section, or fallback when the file, section or key is missing.
+// The value of key in section, or fallback when the file, section or key is missing or the
+// file cannot be read.
 QString ReadIniValue(const QString& path, const QString& section, const QString& key,
                      const QString& fallback = QString());
 
+// Whether a name or value can be stored: no CR, LF or NUL, and a GBK form.
+bool IniCanHold(const QString& text);
+
 // Writes key=value into section, adding the section or key where missing. Refuses (returns
-// false) names and values containing CR, LF or NUL or text that GBK cannot hold, and reports a
-// failed write as false.
+// false) names and values IniCanHold refuses, and reports a failed write as false. A file that
+// exists but cannot be read in full is left alone: the write fails.
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
                    const QString& value);
+
+// Removes section with all its keys, keeping every other line byte for byte; true when the file
+// is as asked afterwards (also when it or the section was missing).
+bool RemoveIniSection(const QString& path, const QString& section);
+
+// ---- test seam ----
+// While set, reading a file that exists fails after it was opened, as a read error would.
+void SetIniReadErrorForTests(bool fail);

@@ -12,6 +12,12 @@ QString& OverrideDir()
     static QString dir;
     return dir;
 }
+
+QString& OverrideTempDir()
+{
+    static QString dir;
+    return dir;
+}
 }  // namespace
 
 QString ProgramDir()
@@ -36,6 +42,7 @@ QString ProgramFile(const QString& name)
 
 QString PrivateTempDir()
 {
+    if (!OverrideTempDir().isEmpty()) return OverrideTempDir();
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) base = QDir::tempPath();
     const QString dir = base + QStringLiteral("/pelora");
@@ -47,4 +54,9 @@ QString PrivateTempDir()
 void SetProgramDirForTests(const QString& dir)
 {
     OverrideDir() = dir;
+}
+
+void SetPrivateTempDirForTests(const QString& dir)
+{
+    OverrideTempDir() = dir;
 }

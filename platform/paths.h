@@ -13,3 +13,5 @@ QString PrivateTempDir();
 
 // Tests run the program in a temporary directory.
 void SetProgramDirForTests(const QString& dir);
+// Tests keep the private temporary folder apart from other test processes (empty: the real one).
+void SetPrivateTempDirForTests(const QString& dir);

@@ -46,6 +46,9 @@ bool PrinterDevice::StartJob(bool landscape)
         if (info.isNull()) return false;
         printer->setPrinterName(info.printerName());
         if (!printer->isValid()) return false;
+        // Qt keeps its own default paper when the printer offers it too; print on the printer's.
+        const QPageSize paper = info.defaultPageSize();
+        if (paper.isValid()) printer->setPageSize(paper);
     }
     printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     d_->printer = std::move(printer);

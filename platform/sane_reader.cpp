@@ -1,6 +1,7 @@
 #include "platform/sane_reader.h"
 
 #include "platform/backend_threads.h"
+#include "platform/empty_read_backoff.h"
 #include "platform/sane_image.h"
 #include "platform/sane_session.h"
 
@@ -31,7 +32,18 @@ SanePageResult FromStatus(SANE_Status status)
     return SanePageResult::Failed;
 }
 
+SaneReadFunction& ReadOverride()
+{
+    static SaneReadFunction read;
+    return read;
+}
+
 }  // namespace
+
+void SetSaneReadForTests(SaneReadFunction read)
+{
+    ReadOverride() = std::move(read);
+}
 
 void CancelSaneScan(SANE_Handle handle)
 {
@@ -43,6 +55,7 @@ SanePageResult ReadSanePage(SANE_Handle handle, const std::atomic<bool>& cancel,
 {
     SaneImageBuilder builder;
     BackendThreads readers;
+    EmptyReadBackoff backoff;
     for (;;) {
         if (cancel) return Stop(handle, readers, SanePageResult::Cancelled);
         SANE_Parameters params{};
@@ -68,13 +81,15 @@ SanePageResult ReadSanePage(SANE_Handle handle, const std::atomic<bool>& cancel,
             SANE_Int got = 0;
             {
                 std::lock_guard lock(SaneMutex());
-                status = sane_read(handle, at, static_cast<SANE_Int>(want), &got);
+                status = ReadOverride() ? ReadOverride()(handle, at, static_cast<SANE_Int>(want), &got)
+                                        : sane_read(handle, at, static_cast<SANE_Int>(want), &got);
             }
             if (status == SANE_STATUS_EOF) break;
             if (status != SANE_STATUS_GOOD) return Stop(handle, readers, FromStatus(status));
             if (got < 0 || static_cast<size_t>(got) > want || !builder.Commit(static_cast<size_t>(got)))
                 return Stop(handle, readers, SanePageResult::Failed);
             received += static_cast<size_t>(got);
+            backoff.Record(static_cast<size_t>(got));
         }
         if (!builder.EndFrame()) return Stop(handle, readers, SanePageResult::Failed);
         if (params.last_frame) break;

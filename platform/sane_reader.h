@@ -6,6 +6,7 @@
 #include <sane/sane.h>
 
 #include <atomic>
+#include <functional>
 
 enum class SanePageResult { Page, NoDocuments, Cancelled, Failed };
 
@@ -21,3 +22,8 @@ SanePageResult ReadSanePage(SANE_Handle handle, const std::atomic<bool>& cancel,
 
 // sane_cancel under the lock.
 void CancelSaneScan(SANE_Handle handle);
+
+// Test seam: every read of the page loop goes through this instead of sane_read (nullptr:
+// sane_read), called under the lock. Set it only while no read runs.
+using SaneReadFunction = std::function<SANE_Status(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*)>;
+void SetSaneReadForTests(SaneReadFunction read);

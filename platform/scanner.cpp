@@ -57,41 +57,42 @@ struct ScannerDevice::Impl {
     // Reader thread: pages until the acquisition ends; everything it learns is posted.
     void Read(SANE_Handle handle, bool feeder)
     {
-        for (;;) {
+        for (int pages = 0;;) {
             SanePage page;
             const SanePageResult result = ReadSanePage(handle, cancel, &page);
             if (result != SanePageResult::Page) {
                 Post({}, 0, 0, true, result == SanePageResult::NoDocuments ? NoDocuments
                                      : result == SanePageResult::Cancelled ? Cancelled
-                                                                           : Failed);
+                                                                           : Failed, pages);
                 return;
             }
+            ++pages;
             if (!feeder || cancel) {
                 CancelSaneScan(handle);
-                Post(page.picture, page.width, page.height, true, feeder ? Cancelled : Finished);
+                Post(page.picture, page.width, page.height, true, feeder ? Cancelled : Finished, pages);
                 return;
             }
-            Post(page.picture, page.width, page.height, false, Finished);
+            Post(page.picture, page.width, page.height, false, Finished, pages);
         }
     }
 
-    void Post(const QByteArray& bytes, int w, int h, bool last, int status)
+    void Post(const QByteArray& bytes, int w, int h, bool last, int status, int pages)
     {
         ScannerDevice* self = owner;
         QMetaObject::invokeMethod(
-            owner, [self, bytes, w, h, last, status] { self->d_->Deliver(bytes, w, h, last, status); },
+            owner, [self, bytes, w, h, last, status, pages] { self->d_->Deliver(bytes, w, h, last, status, pages); },
             Qt::QueuedConnection);
     }
 
     // Window thread. The reader has posted its last word before this runs, so the join is short.
-    void Deliver(const QByteArray& bytes, int w, int h, bool last, int status)
+    void Deliver(const QByteArray& bytes, int w, int h, bool last, int status, int pages)
     {
         if (last) {
             if (reader.joinable()) reader.join();
             busy = false;
         }
         if (!bytes.isEmpty()) Q_EMIT owner->imageAcquired(bytes, w, h);
-        if (last) Q_EMIT owner->acquisitionEnded(status);
+        if (last) Q_EMIT owner->acquisitionEnded(status, pages);
     }
 
     void Stop()
@@ -113,6 +114,7 @@ struct ScannerDevice::Impl {
     QString openName;
     bool busy = false;
     int readResolution = 0;  // what the running read was started with
+    bool dialogCancelled = false;
     std::atomic<bool> cancel{false};
     std::jthread reader;
 };
@@ -250,12 +252,18 @@ bool ScannerDevice::HasFeeder() const
 bool ScannerDevice::Acquire(bool showUi)
 {
     if (d_->busy || !d_->handle) return false;
+    d_->dialogCancelled = false;
     if (showUi) {
-        // The dialog runs its own event loop; meanwhile the device counts as busy.
+        // The dialog runs its own event loop; meanwhile the device counts as busy, and a Cancel()
+        // that comes then counts as the dialog's Cancel.
         d_->busy = true;
+        d_->cancel = false;
         const bool ok = RunSaneOptionsDialog(d_->handle, d_->openName, QApplication::activeWindow());
         d_->busy = false;
-        if (!ok) return false;
+        if (!ok || d_->cancel) {
+            d_->dialogCancelled = true;
+            return false;
+        }
     }
     bool feeder;
     {
@@ -277,3 +285,5 @@ void ScannerDevice::Cancel()
 }
 
 bool ScannerDevice::Busy() const { return d_->busy; }
+
+bool ScannerDevice::DialogCancelled() const { return d_->dialogCancelled; }

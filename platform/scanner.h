@@ -43,10 +43,13 @@ public:
     bool HasFeeder() const;
 
     // Starts reading pages on the worker thread; showUi first shows the device's options dialog
-    // (Cancel there starts nothing and returns false, with no signal). Ignored (false) while a
-    // read runs or nothing is selected. With the device's source on its feeder, pages keep coming
-    // until the feeder is empty (NoDocuments); otherwise one page, then Finished.
+    // (Cancel there, or a Cancel() while it is open, starts nothing and returns false, with no
+    // signal; DialogCancelled() then tells). Ignored (false) while a read runs or nothing is
+    // selected. With the device's source on its feeder, pages keep coming until the feeder is
+    // empty (NoDocuments); otherwise one page, then Finished.
     bool Acquire(bool showUi);
+    // True when the last Acquire was refused because the user cancelled the options dialog.
+    bool DialogCancelled() const;
     // Ends a running read after its current SANE call: acquisitionEnded(Cancelled).
     void Cancel();
     bool Busy() const;
@@ -61,8 +64,9 @@ Q_SIGNALS:
     // Queued from the reader. The reader is done before the last page is emitted, so a handler
     // may start the next acquisition at once.
     void imageAcquired(const QByteArray& picture, int width, int height);
-    // Follows the acquisition's last imageAcquired (also when a handler already started another).
-    void acquisitionEnded(int status);
+    // Follows the acquisition's last imageAcquired (also when a handler already started another);
+    // pages counts the imageAcquired signals of this acquisition.
+    void acquisitionEnded(int status, int pages);
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
 #include "platform/scanner.h"
+#include "services/device_report.h"
 #include "ui/main_ui.h"
 
 void RefreshTwainSourceList()
@@ -27,8 +28,8 @@ void RefreshTwainSourceList()
 void OnRefreshDevicesButtonClick()
 {
     RefreshTwainSourceList();
-    // Shared scanners found on the LAN are appended here, and an empty list then runs the
-    // device detection report; both come with their own features.
+    // Shared scanners found on the LAN are appended here; they come with their own feature.
+    if (MainUi().组合框1->count() == 0) DetectDevicesAndReport();
 }
 
 void OnMainDeviceComboSelected()

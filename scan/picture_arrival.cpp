@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
+#include "scan/acquisition_end.h"
 #include "scan/colour_snapping.h"
 #include "scan/compositing.h"
 #include "scan/copy_printing.h"
@@ -92,7 +93,7 @@ void StartLocalSecondSide()
 {
     ScannerDevice& device = *MainUi().数码设备1;
     ApplyScanSetup(device, ReadLocalScanSetup(false));
-    device.Acquire(false);
+    StartAcquisition(device, false);
 }
 
 // The remote twin composes both sides itself: its first side opaque, "download.bmp" (the
@@ -115,10 +116,14 @@ void CopyIdCardSecondSide(Canvas& canvas, const QByteArray& firstSide, Source so
         StartLocalSecondSide();
     else
         StartScan();
-    const bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs, [] { return IdCopySecondSide != 1; });
+    // A second side that can no longer come (its acquisition ended without a page) ends the wait.
+    const bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs,
+                                   [] { return IdCopySecondSide != 1 || ScanEndedWithoutPage != 0; }) &&
+                         ScanEndedWithoutPage == 0;
     if (source == Source::Remote) ComposeRemoteSides(canvas, firstSide);
-    if (!arrived)
-        ShowMessage(QStringLiteral("扫描第二面失败"), MbError);
+    if (!arrived) {
+        if (ScanEndedWithoutPage != 2) ShowMessage(QStringLiteral("扫描第二面失败"), MbError);
+    }
     else if (IdCopyNoPrint != 1)
         PrintCopy(canvas.Image());
     IdCopySecondSide = 0;

@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "platform/canvas.h"
 #include "platform/scanner.h"
+#include "scan/acquisition_end.h"
 #include "ui/main_ui.h"
 
 #include <QLocale>
@@ -67,6 +68,7 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 void StartScan()
 {
     const MainControls& ui = MainUi();
+    ScanEndedWithoutPage = 0;
     // Overlay mode and a pending ID-card first side draw over what the canvas holds.
     if (!ui.选择框4->isChecked() && IdCopyFirstSide != 1) ui.画板1->Clear();
     if (ui.组合框1->currentData().toInt() >= 100) {
@@ -75,5 +77,5 @@ void StartScan()
     }
     ApplyScanSetup(*ui.数码设备1, ReadLocalScanSetup(true));
     ScannerState = QStringLiteral("3");
-    ui.数码设备1->Acquire(ui.提示界面->isChecked());
+    StartAcquisition(*ui.数码设备1, ui.提示界面->isChecked());
 }

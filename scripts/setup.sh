@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei qt6-translations-l10n
   poppler-utils
+  cups-daemon cups-client cups-filters-core-drivers
+  openssl
 )
 missing=()
 for p in "${packages[@]}"; do

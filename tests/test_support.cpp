@@ -2,11 +2,17 @@
 
 #include "app/desktop_shortcut.h"
 #include "app/globals.h"
+#include "app/settings_store.h"
 #include "picture/image_object.h"
 #include "platform/gbk.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 void PeloraTestEnvironment::SetUp()
 {
@@ -20,12 +26,15 @@ void ProgramDirTest::SetUp()
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
     SetProgramDirForTests(dir_->path());
+    QDir().mkpath(dir_->path() + QStringLiteral("/temp"));
+    SetPrivateTempDirForTests(dir_->path() + QStringLiteral("/temp"));
     // Start-up offers a desktop launcher: keep it out of the real desktop.
     QDir().mkpath(dir_->path() + QStringLiteral("/desktop"));
     SetDesktopDirForTests(dir_->path() + QStringLiteral("/desktop"));
     if (notFirstRun_)
         ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("boot.ini")),
                                    ToGbk(QStringLiteral("[设置]\r\n快捷方式=0\r\n提示信息1=1\r\n"))));
+    ResetSettingsWriteReportForTests();
     ClearRecordedDialogs();
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{}; });
     // Every test starts from the program-wide state the entry routine sets up.
@@ -37,6 +46,7 @@ void ProgramDirTest::TearDown()
     ReleaseGlobals();
     SetDialogResponder(nullptr);
     SetProgramDirForTests(QString());
+    SetPrivateTempDirForTests(QString());
     SetDesktopDirForTests(QString());
     dir_.reset();
 }
@@ -53,4 +63,33 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(bytes) == bytes.size();
+}
+
+ReadOnlyMount::ReadOnlyMount(const QString& folder, Content content) : path_(QFile::encodeName(folder))
+{
+    const auto refused = [this](const char* step) {
+        why_ = QStringLiteral("%1 refused: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (content == Empty) {
+        if (::mount("pelora-test", path_.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            refused("read-only tmpfs mount");
+        else
+            mounted_ = true;
+        return;
+    }
+    if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        refused("bind mount");
+        return;
+    }
+    mounted_ = true;
+    if (::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        refused("read-only remount");
+        ::umount2(path_.constData(), MNT_DETACH);
+        mounted_ = false;
+    }
+}
+
+ReadOnlyMount::~ReadOnlyMount()
+{
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
 }

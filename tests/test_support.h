@@ -33,3 +33,22 @@ protected:
 // Reads a whole file; empty when missing.
 QByteArray ReadFileBytes(const QString& path);
 bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// A folder made read-only while the object lives, by a read-only mount on it: root writes
+// through mode bits. Empty mounts a read-only tmpfs (the folder looks empty); KeepContent
+// bind-mounts the folder onto itself read-only. Tests skip with why() where mounting is refused.
+class ReadOnlyMount {
+public:
+    enum Content { Empty, KeepContent };
+    ReadOnlyMount(const QString& folder, Content content);
+    ~ReadOnlyMount();
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+    bool mounted() const { return mounted_; }
+    QString why() const { return why_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    QString why_;
+};

@@ -1,5 +1,6 @@
 #include "platform/printer.h"
 #include "platform/scanner.h"
+#include "scan/acquisition_end.h"
 #include "scan/device_list.h"
 #include "scan/picture_arrival.h"
 #include "ui/bindings.h"
@@ -18,4 +19,6 @@ void BindScanEvents(MainControls& ui)
                      [](const QByteArray& picture, int width, int height) {
                          OnTwainImageAcquired(picture, width, height);
                      });
+    QObject::connect(ui.数码设备1, &ScannerDevice::acquisitionEnded, ui.window,
+                     [](int status, int pages) { OnTwainAcquisitionEnded(status, pages); });
 }

@@ -9,3 +9,4 @@ void BindScanEvents(MainControls& ui);        // device list, scanner unit
 void BindSavingEvents(MainControls& ui);      // save buttons, main tool bar, auto-save
 void BindPageViewEvents(MainControls& ui);    // image tool bar, scroll bars, page canvas
 void BindSplitMenuEvents(MainControls& ui);   // the split modes of 分割菜单
+void BindServicesEvents(MainControls& ui);    // device report, update check, adverts

@@ -68,6 +68,7 @@ std::unique_ptr<QMainWindow> CreateMainWindow()
     BindSavingEvents(ui);
     BindPageViewEvents(ui);
     BindSplitMenuEvents(ui);
+    BindServicesEvents(ui);
     OnMainWindowCreated();
 
     // A hidden window gets its client size only when shown; settle it now so the first layout

@@ -1,6 +1,7 @@
 // The exported C functions. Every one tolerates an unknown handle (a harmless no-op with its
 // failure result) and lets no exception escape into the caller.
 #include "platform/bmp_codec.h"
+#include "platform/draw_spans.h"
 #include "platform/vexaimg/vexaimg.h"
 
 #include <opencv2/imgproc.hpp>
@@ -38,6 +39,16 @@ QString Text(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QString
 int Thickness(int thickness) { return thickness < 0 ? -1 : std::clamp(thickness, 1, 1000); }
 
 bool Inside(const cv::Mat& m, int x, int y) { return x >= 0 && y >= 0 && x < m.cols && y < m.rows; }
+
+// Paints runs of one row in the colour, for the shape rasterisers.
+struct RunPainter {
+    cv::Mat& image;
+    cv::Scalar colour;
+    void operator()(int row, int first, int last) const
+    {
+        image.row(row).colRange(first, last + 1).setTo(colour);
+    }
+};
 
 }  // namespace
 
@@ -162,8 +173,13 @@ VEXAIMG_EXPORT std::int32_t cut(std::int32_t handle, const PointRecord* corner1,
     return Guarded<std::int32_t>(0, [&] {
         const cv::Mat m = vexaimg::Find(handle);
         if (m.empty() || !corner1 || !corner2) return 0;
-        const cv::Rect wanted(cv::Point(corner1->x, corner1->y), cv::Point(corner2->x, corner2->y));
-        const cv::Rect r = wanted & cv::Rect(0, 0, m.cols, m.rows);
+        // Corners clamped to the image first: the rectangle of the raw ones may not fit an int.
+        const auto clamp = [](std::int64_t v, int limit) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, limit)); };
+        const int left = clamp(std::min(corner1->x, corner2->x), m.cols);
+        const int right = clamp(std::max(corner1->x, corner2->x), m.cols);
+        const int top = clamp(std::min(corner1->y, corner2->y), m.rows);
+        const int bottom = clamp(std::max(corner1->y, corner2->y), m.rows);
+        const cv::Rect r(left, top, right - left, bottom - top);
         if (r.empty()) return 0;
         return vexaimg::Deliver(handle, copy, m(r).clone());
     });
@@ -256,15 +272,15 @@ VEXAIMG_EXPORT void drawline(std::int32_t handle, const PointRecord* p1, const P
     });
 }
 
-// A negative thickness fills the rectangle or circle.
+// A negative thickness fills the rectangle or circle. Only the part on the image is visited.
 VEXAIMG_EXPORT void drawrectangle(std::int32_t handle, const PointRecord* p1, const PointRecord* p2,
                                   std::int32_t colour, std::int32_t thickness)
 {
     Guarded([&] {
         cv::Mat m = vexaimg::Find(handle);
         if (m.empty() || !p1 || !p2) return;
-        cv::rectangle(m, cv::Point(p1->x, p1->y), cv::Point(p2->x, p2->y), vexaimg::ColourFor(colour, m.channels()),
-                      Thickness(thickness));
+        drawspans::ForEachRectangleRun(m.cols, m.rows, p1->x, p1->y, p2->x, p2->y, Thickness(thickness),
+                                       RunPainter{m, vexaimg::ColourFor(colour, m.channels())});
     });
 }
 
@@ -274,8 +290,8 @@ VEXAIMG_EXPORT void drawcircle(std::int32_t handle, const PointRecord* centre, s
     Guarded([&] {
         cv::Mat m = vexaimg::Find(handle);
         if (m.empty() || !centre || radius < 0) return;
-        cv::circle(m, cv::Point(centre->x, centre->y), radius, vexaimg::ColourFor(colour, m.channels()),
-                   Thickness(thickness));
+        drawspans::ForEachCircleRun(m.cols, m.rows, centre->x, centre->y, radius, Thickness(thickness),
+                                    RunPainter{m, vexaimg::ColourFor(colour, m.channels())});
     });
 }
 

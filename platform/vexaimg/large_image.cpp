@@ -47,9 +47,11 @@ public:
 
 cv::Mat NewLargeImage(cv::Size size, int type)
 {
-    static HugePageAllocator allocator;
+    // Never destroyed: images still held in the registry when the process ends are freed
+    // through it after every function-local static of the library has gone.
+    static HugePageAllocator* const allocator = new HugePageAllocator;
     cv::Mat image;
-    if (size_t(size.area()) * CV_ELEM_SIZE(type) >= kHugePageMinimum) image.allocator = &allocator;
+    if (size_t(size.area()) * CV_ELEM_SIZE(type) >= kHugePageMinimum) image.allocator = allocator;
     image.create(size, type);
     return image;
 }

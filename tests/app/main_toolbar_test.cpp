@@ -6,11 +6,15 @@
 #include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "platform/shell.h"
+#include "held_sane_read.h"
 #include "ui/main_window_fixture.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -57,6 +61,19 @@ protected:
         MainUi().组合框1->addItem(QStringLiteral("test:0"), 0);
         MainUi().组合框1->setCurrentIndex(0);
     }
+    // Refreshes the device list and picks the virtual scanner at a low resolution.
+    void ChooseTestScanner()
+    {
+        MainControls& ui = MainUi();
+        ui.按钮1->click();
+        const int device = ui.组合框1->findText(QStringLiteral("test:0"));
+        ASSERT_GE(device, 0) << "the SANE test backend is missing";
+        ui.组合框1->setCurrentIndex(device);
+        ui.编辑框1->setText(QStringLiteral("25"));
+        ui.组合框4->setCurrentIndex(2);
+        ui.编辑框4->setText(QStringLiteral("40"));
+        ui.编辑框5->setText(QStringLiteral("30"));
+    }
     void SetPages()
     {
         const QString ini = File("boot.ini");
@@ -80,6 +97,8 @@ protected:
 
 const QString kNoDevice = QStringLiteral("请先 【刷新】 设备，并选择设备 /10");
 const QString kNoAddress = QStringLiteral("未设置网址 /40");
+// No maker host is set: the module information page cannot be had.
+const QString kNoModuleInfo = QStringLiteral("网络异常,无法获取模块信息 /40");
 
 }  // namespace
 
@@ -94,7 +113,7 @@ TEST_F(MainToolbarTest, WithoutDeviceOnlyTheDirectButtonsWork)
     } cases[] = {
         {0, {kNoDevice}, nullptr},  {1, {kNoDevice}, nullptr}, {2, {kNoDevice}, nullptr},
         {3, {}, nullptr},           {4, {kNoDevice}, nullptr}, {5, {kNoDevice}, nullptr},
-        {6, {}, nullptr},           {8, {}, nullptr},          {9, {}, nullptr},
+        {6, {}, nullptr},           {8, {kNoModuleInfo}, nullptr}, {9, {}, nullptr},
         {10, {}, "https://shop.example.com/"},                 {11, {}, nullptr},
         {12, {}, "https://help.example.com/"},                 {13, {}, "http://chat.example.com/"},
         {14, {}, "https://ocr.example.com/"},                  {15, {}, nullptr},
@@ -175,7 +194,8 @@ TEST_F(MainToolbarTest, ScanModesWithADevice)
 
 TEST_F(MainToolbarTest, NormalScanWithAutoSaveMarksThePictureThenSavesWhatArrives)
 {
-    ChooseDevice();
+    ChooseTestScanner();
+    HeldSaneReads held(MainUi().数码设备1);
     MainUi().普通扫描自动保存->trigger();
     ASSERT_TRUE(MainUi().普通扫描自动保存->isChecked());
     QuietSave = 1;
@@ -200,13 +220,18 @@ TEST_F(MainToolbarTest, NormalScanWithAutoSaveMarksThePictureThenSavesWhatArrive
     EXPECT_GT(qBlue(picture.pixel(5, 5)), 230);
 }
 
-TEST_F(MainToolbarTest, NormalScanWithAutoSaveGivesUpWhenNoPictureComes)
+TEST_F(MainToolbarTest, NormalScanWithAutoSaveGivesUpAtOnceWhenTheScanCannotStart)
 {
-    ChooseDevice();
+    ChooseDevice();  // listed, but not installed: the scanner refuses to start
     MainUi().普通扫描自动保存->trigger();
+    int steps = 0;
+    SetWaitStepHookForTests([&] { ++steps; });
     Press(0);
+    SetWaitStepHookForTests(nullptr);
+    EXPECT_EQ(steps, 0);
     EXPECT_EQ(Dialogs(), QStringList{"未收到扫描仪响应，保存文件失败 /10"});
-    EXPECT_EQ(PicturePending, 1);
+    EXPECT_EQ(PicturePending, 0);
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
     EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(MainUi().超级列表框1->topLevelItemCount(), 0);
 }
@@ -257,4 +282,119 @@ TEST_F(MainToolbarTest, DebugLogGetsOneLinePerScanModePressWithADevice)
         events.append(line.mid(19));
     EXPECT_EQ(events, QStringList({"   操作按键 【 0 】", "   操作按键 【 1 】", "   操作按键 【 2 】",
                                    "   操作按键 【 4 】", "   操作按键 【 5 】"}));
+}
+
+TEST_F(MainToolbarTest, EveryScanPositionClearsTheFlagsOfACopyThatNeverArrived)
+{
+    ChooseDevice();  // no source behind it: the scans start nothing
+    struct Case {
+        int position;
+        int copyPrint, firstSide;  // afterwards: only the position's own flag
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        CopyPrintPending = 1;
+        IdCopyFirstSide = 1;
+        Press(c.position);
+        EXPECT_EQ(CopyPrintPending, c.copyPrint);
+        EXPECT_EQ(IdCopyFirstSide, c.firstSide);
+    }
+}
+
+TEST_F(MainToolbarTest, ScanPositionsAreIgnoredQuietlyWhileAScanIsUnderWay)
+{
+    ChooseTestScanner();
+    MainUi().调试->trigger();
+    HeldSaneReads held(MainUi().数码设备1);
+    const struct {
+        const char* name;
+        std::function<void()> begin, end;
+    } cases[] = {
+        {"a picture is pending", [] { PicturePending = 1; }, [] { PicturePending = 0; }},
+        {"a second side is awaited", [] { IdCopySecondSide = 1; }, [] { IdCopySecondSide = 0; }},
+        {"the scanner is reading",
+         [] {
+             OnMainToolbarButtonClick(0);
+             ASSERT_TRUE(MainUi().数码设备1->Busy());
+         },
+         [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.begin();
+        const qint64 logged = QFileInfo(File("ts.log")).size();
+        ClearRecordedDialogs();
+        for (int position : {0, 1, 2}) {
+            CopyPrintPending = 1;
+            IdCopyFirstSide = 0;
+            MainUi().画板1->MutableImage().fill(Qt::red);
+            Press(position);
+            EXPECT_TRUE(Dialogs().isEmpty()) << position;
+            EXPECT_EQ(CopyPrintPending, 1) << position;
+            EXPECT_EQ(IdCopyFirstSide, 0) << position;
+            EXPECT_EQ(MainUi().画板1->Image().pixel(0, 0), qRgb(255, 0, 0)) << position;
+        }
+        EXPECT_EQ(QFileInfo(File("ts.log")).size(), logged) << "nothing logged";
+        c.end();
+    }
+    CopyPrintPending = 0;
+}
+
+TEST_F(MainToolbarTest, AutoSaveReportsAtOnceWhenTheScanEndsWithoutAPage)
+{
+    ChooseTestScanner();
+    MainUi().普通扫描自动保存->trigger();
+    // The scanner reads on its own thread in real time: give the save's 100 steps 5 s in all.
+    const double scale = WaitStepScale();
+    SetWaitStepScale(0.05);
+    for (SANE_Status status : {SANE_STATUS_IO_ERROR, SANE_STATUS_NO_DOCS, SANE_STATUS_CANCELLED}) {
+        SCOPED_TRACE(sane_strstatus(status));
+        HeldSaneReads failing(MainUi().数码设备1, status, /*held=*/false);
+        ClearRecordedDialogs();
+        int steps = 0;
+        SetWaitStepHookForTests([&] { ++steps; });
+        Press(0);
+        SetWaitStepHookForTests(nullptr);
+        EXPECT_LT(steps, 100);
+        EXPECT_EQ(Dialogs(), QStringList{"未收到扫描仪响应，保存文件失败 /10"});
+        EXPECT_EQ(ScannerState, QStringLiteral("0"));
+        EXPECT_EQ(PicturePending, 0);
+    }
+    SetWaitStepScale(scale);
+    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(MainUi().超级列表框1->topLevelItemCount(), 0);
+}
+
+TEST_F(MainToolbarTest, AutoSaveEndsSilentlyWhenTheUserCancelsTheDeviceDialog)
+{
+    ChooseTestScanner();
+    MainUi().普通扫描自动保存->trigger();
+    MainUi().提示界面->setChecked(true);
+    const struct {
+        const char* name;
+        std::function<bool(QDialog&)> answer;
+    } cases[] = {
+        {"dialog cancelled", [](QDialog&) { return false; }},
+        {"cancel while the dialog is open",
+         [](QDialog&) {
+             MainUi().数码设备1->Cancel();
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScannerDevice::SetOptionsDialogResponderForTests(c.answer);
+        ClearRecordedDialogs();
+        int steps = 0;
+        SetWaitStepHookForTests([&] { ++steps; });
+        Press(0);
+        SetWaitStepHookForTests(nullptr);
+        EXPECT_EQ(steps, 0);
+        EXPECT_TRUE(Dialogs().isEmpty());
+        EXPECT_EQ(ScannerState, QStringLiteral("0"));
+        EXPECT_EQ(PicturePending, 0);
+        EXPECT_FALSE(MainUi().数码设备1->Busy());
+    }
+    ScannerDevice::SetOptionsDialogResponderForTests(nullptr);
+    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
 }

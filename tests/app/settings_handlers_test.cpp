@@ -153,12 +153,49 @@ TEST_F(SettingsHandlersTest, SaveFolderChooser)
     EXPECT_EQ(ui.编辑框2->text(), folder);
     EXPECT_EQ(Stored(QStringLiteral("保存目录")), folder);
 
-    // A name with a line break cannot go into the ini file: the old value stays stored.
-    const QString odd = File(QStringLiteral("a\nb"));
-    Answer(DialogCall::Folder, odd);
+}
+
+TEST_F(SettingsHandlersTest, SaveFolderTheSettingsCannotHoldIsRefused)
+{
+    MainControls& ui = MainUi();
+    const QString folder = File(QStringLiteral("存档"));
+    Answer(DialogCall::Folder, folder);
     ui.按钮5->click();
-    EXPECT_EQ(ui.编辑框2->text(), odd);
-    EXPECT_EQ(Stored(QStringLiteral("保存目录")), folder);
+    ASSERT_EQ(Stored(QStringLiteral("保存目录")), folder);
+
+    const std::pair<const char*, QString> refused[] = {
+        {"Hangul, which GBK lacks", File(QStringLiteral("한국어"))},
+        {"an emoji", File(QStringLiteral("图片\U0001F600"))},
+        {"a line break", File(QStringLiteral("a\nb"))},
+    };
+    for (const auto& [what, name] : refused) {
+        SCOPED_TRACE(what);
+        ClearRecordedDialogs();
+        Answer(DialogCall::Folder, name);
+        ui.按钮5->click();
+        EXPECT_EQ(ui.编辑框2->text(), folder);
+        EXPECT_EQ(Stored(QStringLiteral("保存目录")), folder);
+        ASSERT_EQ(RecordedDialogs().size(), 2u);
+        EXPECT_EQ(RecordedDialogs()[1].kind, DialogCall::Message);
+        EXPECT_EQ(RecordedDialogs()[1].text, QStringLiteral("保存目录名称无法保存,请选择其他目录"));
+        EXPECT_EQ(RecordedDialogs()[1].flags, MbError);
+    }
+}
+
+TEST_F(SettingsHandlersTest, ReadOnlySettingsFileIsReportedOnceARun)
+{
+    const QByteArray before = ReadFileBytes(BootIni());
+    const ReadOnlyMount lock(Dir(), ReadOnlyMount::KeepContent);
+    if (!lock.mounted()) GTEST_SKIP() << lock.why().toStdString();
+    MainControls& ui = MainUi();
+    ui.编辑框1->setText(QStringLiteral("600"));
+    ui.滑块条1->setValue(3);
+    Pick(ui.组合框3, 1);
+    EXPECT_EQ(ReadFileBytes(BootIni()), before);
+    ASSERT_EQ(RecordedDialogs().size(), 1u);
+    EXPECT_EQ(RecordedDialogs()[0].kind, DialogCall::Message);
+    EXPECT_EQ(RecordedDialogs()[0].text, QStringLiteral("设置无法保存到boot.ini"));
+    EXPECT_EQ(RecordedDialogs()[0].flags, MbError);
 }
 
 TEST_F(SettingsHandlersTest, BackgroundChooserAndClearAreNotStored)

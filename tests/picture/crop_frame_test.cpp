@@ -188,3 +188,27 @@ TEST(CropCutTest, UnusableScaleGivesNoCut)
     for (float s : {0.0f, -600.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         EXPECT_FALSE(ComputeCropCut(s, {0, 0}, {10, 10}, &cut));
 }
+
+TEST(CropFrameTest, CornersAreLimitedToTheCanvas)
+{
+    const struct {
+        const char* name;
+        Point tl, br;
+        int w, h;
+        Point expectTl, expectBr;
+    } cases[] = {
+        {"inside stays", {8, 8}, {141, 389}, 900, 600, {8, 8}, {141, 389}},
+        {"narrow canvas", {8, 8}, {141, 389}, 60, 600, {8, 8}, {59, 389}},
+        {"left beyond the canvas too", {80, 8}, {141, 389}, 60, 600, {58, 8}, {59, 389}},
+        {"one column", {8, 8}, {141, 389}, 1, 600, {0, 8}, {0, 389}},
+        {"negative corners", {-5, -9}, {-1, -2}, 100, 100, {0, 0}, {1, 1}},
+        {"below the canvas", {10, 700}, {20, 800}, 100, 600, {10, 598}, {20, 599}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point tl = c.tl, br = c.br;
+        LimitCropCornersToCanvas(&tl, &br, c.w, c.h);
+        EXPECT_EQ(tl, c.expectTl);
+        EXPECT_EQ(br, c.expectBr);
+    }
+}

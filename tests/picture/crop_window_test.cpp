@@ -284,3 +284,49 @@ TEST_F(CropWindowTest, CutKeepsATwoPixelMarginOfTheSourcePicture)
     EXPECT_FALSE(DrawCropCut(untouched));
     EXPECT_EQ(untouched.size(), QSize(10, 10));
 }
+
+TEST_F(CropWindowTest, FrameHandedBackStaysInsideANarrowCanvas)
+{
+    // Pressed without drawing: the window definition's frame reaches x 141, wider than these
+    // canvases.
+    const struct {
+        int width, height;
+    } pictures[] = {{300, 3000}, {1, 30000}, {100, 600}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(testing::Message() << p.width << " x " << p.height);
+        QSize canvasSize;
+        ASSERT_TRUE(RunCropWindow(CropWindowKind::Main, TwoColourPicture(p.width, p.height), [&](CropControls& ui) {
+            canvasSize = ui.画板1->size();
+            ui.按钮1->click();
+        }));
+        EXPECT_LT(CropBottomRight->x, canvasSize.width());
+        EXPECT_LT(CropBottomRight->y, canvasSize.height());
+        EXPECT_LE(CropTopLeft->x, CropBottomRight->x);
+        EXPECT_LE(CropTopLeft->y, CropBottomRight->y);
+        Canvas target;
+        ASSERT_TRUE(DrawCropCut(target));
+        // The cut never exceeds the picture and its 2-pixel margins.
+        EXPECT_LE(target.width(), p.width + 4);
+        EXPECT_LE(target.height(), p.height + 4);
+    }
+}
+
+TEST_F(CropWindowTest, CutOnThePicturesEdgeHasWhiteMarginsNotTheOldPage)
+{
+    QImage src(400, 200, QImage::Format_RGB32);
+    src.fill(qRgb(0, 0, 200));
+    CropSourcePicture = EncodeBmp24(src);
+    CropScale = 0.5f;
+    *CropTopLeft = {0, 0};
+    *CropBottomRight = {50, 50};
+    Canvas target;
+    target.resize(500, 500);
+    target.MutableImage().fill(qRgb(200, 0, 0));  // the previous page
+    ASSERT_TRUE(DrawCropCut(target));
+    ASSERT_EQ(target.size(), QSize(104, 104));
+    EXPECT_EQ(target.Image().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(target.Image().pixel(1, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(target.Image().pixel(50, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(target.Image().pixel(2, 2), qRgb(0, 0, 200));
+    EXPECT_EQ(target.Image().pixel(103, 103), qRgb(0, 0, 200));
+}

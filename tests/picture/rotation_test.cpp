@@ -263,7 +263,10 @@ TEST_F(RotationTest, FreeRotationAccumulatesFromTheBase)
                           {{200, 200}, 40, 40, false},
                           {{-30}, -30, -30, false},
                           {{720}, 0, 0, true},
-                          {{100}, 100, 100, false}};
+                          {{100}, 100, 100, false},
+                          // After a huge typed angle a small one still counts.
+                          {{1000000000, 1}, 281, 281, false},
+                          {{-1000000000, -1}, -281, -281, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case ending at " << c.total);
         CurrentPicture = base;
@@ -289,6 +292,20 @@ TEST_F(RotationTest, FreeRotationAccumulatesFromTheBase)
     // A free angle leaves white corners.
     RotateByAngle(10);
     EXPECT_EQ(page_->Image().pixel(0, 0), white);
+}
+
+TEST(ReduceAngleModulo360Test, WholeTurnsComeOffTotalsBeyondOneTurn)
+{
+    const struct {
+        double total;
+        float reduced;
+    } cases[] = {
+        {0, 0},        {359, 359},   {360, 360},     {400, 40},         {720, 360},
+        {721, 1},      {-30, -30},   {-360, -360},   {-400, -40},       {-720, -360},
+        {1e9, 280},    {-1e9, -280}, {2147483647.0 + 359, 126},         {-2147483648.0 - 359, -127},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(ReduceAngleModulo360(c.total), c.reduced) << c.total;
+    EXPECT_EQ(ReduceAngleModulo360(std::numeric_limits<double>::quiet_NaN()), 0.0f);
 }
 
 // The page canvas of the real main window, which need not be on screen.

@@ -116,6 +116,16 @@ TEST_F(SaveCoreTest, MissingFolderIsCodeFour)
     EXPECT_EQ(o.result, kConvertTargetUnwritable);
 }
 
+TEST_F(SaveCoreTest, EmptyFolderIsCodeFourAndNothingLandsInTheRoot)
+{
+    const QString inRoot = QStringLiteral("/20260109080503.png");
+    QFile::remove(inRoot);
+    const SaveOutcome o = SavePictureToFolder(SmallPicture(), QString(), 2, 100, NameMoment::BeforeTempWrite);
+    EXPECT_EQ(o.result, kConvertTargetUnwritable);
+    EXPECT_FALSE(QFileInfo::exists(inRoot));
+    QFile::remove(inRoot);
+}
+
 TEST_F(SaveCoreTest, SecondSaveInTheSameSecondWaitsForTheNextName)
 {
     int calls = 0;

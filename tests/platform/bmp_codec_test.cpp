@@ -109,3 +109,48 @@ TEST(BmpCodecTest, RejectsBadInput)
         EXPECT_FALSE(BmpSize(b, &w, &h)) << c.what;
     }
 }
+
+namespace {
+// A 1 x 1 32-bit BI_BITFIELDS file with the given information header size and the usual masks
+// at offset 54, in a buffer padded to 128 bytes. The pixel follows the header (and the masks,
+// when they come after a 40-byte header); a header of 41 to 51 bytes leaves it on the masks.
+QByteArray BitfieldsBuffer(quint32 headerSize, qsizetype* length)
+{
+    QByteArray b(128, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    const quint32 offset = 14 + headerSize + (headerSize == 40 ? 12 : 0);
+    Put32(b, 10, offset);
+    Put32(b, 14, headerSize);
+    Put32(b, 18, 1);
+    Put32(b, 22, 1);
+    b[26] = 1;
+    b[28] = 32;
+    Put32(b, 30, 3);
+    Put32(b, 54, 0x00FF0000u);
+    Put32(b, 58, 0x0000FF00u);
+    Put32(b, 62, 0x000000FFu);
+    if (offset >= 66) Put32(b, int(offset), 0x00123456u);
+    *length = offset + 4;
+    return b;
+}
+}  // namespace
+
+TEST(BmpCodecTest, BitfieldsMasksOnlyAfterOrInsideTheHeader)
+{
+    struct Case {
+        quint32 headerSize;
+        bool read;
+    };
+    // 41 to 51 bytes cut the masks: they would be read past the header, or past the end.
+    const Case cases[] = {{40, true}, {41, false}, {44, false}, {51, false}, {52, true}, {56, true}, {108, true}};
+    for (const Case& c : cases) {
+        qsizetype length = 0;
+        const QByteArray buffer = BitfieldsBuffer(c.headerSize, &length);
+        // The file ends at its pixel; the masks in the padding beyond are not part of it.
+        const QByteArray file = QByteArray::fromRawData(buffer.constData(), length);
+        const QImage image = DecodeBmp(file);
+        EXPECT_EQ(!image.isNull(), c.read) << "header " << c.headerSize << ", " << length << " bytes";
+        if (c.read && !image.isNull()) EXPECT_EQ(image.pixel(0, 0), qRgb(0x12, 0x34, 0x56));
+    }
+}

@@ -261,12 +261,14 @@ TEST_F(ImageConverterTest, SavedFilesGetTheModeOfAnOrdinaryNewFile)
 
 TEST_F(ImageConverterTest, ReadOnlyFolderGivesCodeFour)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const QString src = Source(EncodeBmp24(Fixture()));
     const QString folder = File("locked");
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(ConvertBmpToPng24(src, folder + "/a.png"), kConvertTargetUnwritable);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        const ReadOnlyMount lock(folder, ReadOnlyMount::Empty);
+        if (!lock.mounted()) GTEST_SKIP() << lock.why().toStdString();
+        EXPECT_EQ(ConvertBmpToPng24(src, folder + "/a.png"), kConvertTargetUnwritable);
+        EXPECT_TRUE(FolderEntries(folder).isEmpty());
+    }
     EXPECT_TRUE(FolderEntries(folder).isEmpty());
 }

@@ -2,6 +2,8 @@
 #include "platform/ini_store.h"
 #include "test_support.h"
 
+#include <QFile>
+
 using IniStoreTest = ProgramDirTest;
 
 TEST_F(IniStoreTest, RoundTripChineseSectionKeyAndControlByte)
@@ -61,6 +63,65 @@ TEST_F(IniStoreTest, RefusesLineBreaksNulAndTextWithoutGbkForm)
 TEST_F(IniStoreTest, UnwritableFolderIsAFailure)
 {
     EXPECT_FALSE(WriteIniValue(File("no/such/dir/boot.ini"), "s", "k", "v"));
+}
+
+namespace {
+// Reads of files that exist fail while the object lives.
+struct FailingReads {
+    FailingReads() { SetIniReadErrorForTests(true); }
+    ~FailingReads() { SetIniReadErrorForTests(false); }
+};
+}  // namespace
+
+TEST_F(IniStoreTest, FileThatCannotBeReadIsNeverReplaced)
+{
+    const QString path = File("boot.ini");
+    const QByteArray before = ToGbk(QStringLiteral("[设置]\r\n分辨率=300\r\n保存目录=/srv/扫描\r\n"));
+    ASSERT_TRUE(WriteFileBytes(path, before));
+    {
+        const FailingReads fail;
+        EXPECT_FALSE(WriteIniValue(path, QStringLiteral("设置"), QStringLiteral("色彩模式"), "1"));
+        EXPECT_FALSE(WriteIniValue(path, QStringLiteral("设置"), QStringLiteral("分辨率"), "600"));
+        EXPECT_EQ(ReadIniValue(path, QStringLiteral("设置"), QStringLiteral("分辨率"), "d"), QStringLiteral("d"));
+        // A file that is truly absent is still created.
+        const QString fresh = File("fresh.ini");
+        EXPECT_TRUE(WriteIniValue(fresh, "s", "k", "v"));
+        EXPECT_EQ(ReadFileBytes(fresh), QByteArray("[s]\r\nk=v\r\n"));
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(ReadIniValue(path, QStringLiteral("设置"), QStringLiteral("分辨率")), QStringLiteral("300"));
+}
+
+TEST_F(IniStoreTest, NamesMatchAsTextWithOnlyAsciiCaseFolded)
+{
+    struct Case {
+        const char* what;
+        QString first;   // section and key written first
+        QString second;  // then written again under this name
+        bool same;
+    };
+    const Case cases[] = {
+        {"ASCII case folded", QStringLiteral("Scan"), QStringLiteral("sCAN"), true},
+        {"trail byte 0x5D (羃 is C1 5D)", QStringLiteral("羃"), QStringLiteral("羃"), true},
+        {"trail bytes differ in ASCII case (癆 B0 41, 癮 B0 61)", QStringLiteral("癆"), QStringLiteral("癮"), false},
+        {"Greek case is not folded", QStringLiteral("Α"), QStringLiteral("α"), false},
+        {"full-width case is not folded", QStringLiteral("Ａ"), QStringLiteral("ａ"), false},
+        {"blanks around the name ignored", QStringLiteral("设置"), QStringLiteral(" 设置\t"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = File(QStringLiteral("names.ini"));
+        QFile::remove(path);
+        ASSERT_TRUE(WriteIniValue(path, c.first, c.first, "1"));
+        ASSERT_TRUE(WriteIniValue(path, c.second, c.second, "2"));
+        EXPECT_EQ(ReadIniValue(path, c.first, c.first), QString::fromLatin1(c.same ? "2" : "1"));
+        EXPECT_EQ(ReadIniValue(path, c.second, c.second), QStringLiteral("2"));
+        EXPECT_EQ(ReadFileBytes(path).count('['), c.same ? 1 : 2);
+        // A key under the same section: same rule.
+        ASSERT_TRUE(WriteIniValue(path, "s", c.first, "1"));
+        ASSERT_TRUE(WriteIniValue(path, "s", c.second, "2"));
+        EXPECT_EQ(ReadIniValue(path, "s", c.first), QString::fromLatin1(c.same ? "2" : "1"));
+    }
 }
 
 TEST(GbkTest, RoundTripAndBytes)

@@ -1,6 +1,8 @@
 // The scanner adapter against SANE's virtual `test` device.
 #include "platform/bmp_codec.h"
+#include "platform/empty_read_backoff.h"
 #include "platform/sane_image.h"
+#include "platform/sane_reader.h"
 #include "platform/scanner.h"
 #include "test_support.h"
 
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -39,6 +42,7 @@ struct Page {
 struct Outcome {
     std::vector<Page> pages;
     int status = -1;  // -1: did not end in time
+    int endedWithPages = -1;  // the page count acquisitionEnded reported
 };
 
 // Runs the event loop until acquisitionEnded or the time is up.
@@ -49,8 +53,9 @@ Outcome WaitForEnd(ScannerDevice& dev, int timeoutMs = 20000)
     auto c1 = QObject::connect(&dev, &ScannerDevice::imageAcquired, [&](const QByteArray& b, int w, int h) {
         out.pages.push_back({b, w, h});
     });
-    auto c2 = QObject::connect(&dev, &ScannerDevice::acquisitionEnded, [&](int status) {
+    auto c2 = QObject::connect(&dev, &ScannerDevice::acquisitionEnded, [&](int status, int pages) {
         out.status = status;
+        out.endedWithPages = pages;
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -186,6 +191,7 @@ TEST_F(ScannerTest, PagesArriveAsTwentyFourBitPictureBytes)
         const Outcome out = Scan(c.widthMm, c.heightMm, c.pixelType);
         EXPECT_EQ(out.status, ScannerDevice::Finished);
         ASSERT_EQ(out.pages.size(), 1u);
+        EXPECT_EQ(out.endedWithPages, 1);
         const Page& p = out.pages[0];
         EXPECT_EQ(p.width, PixelsFor(c.expectW, 50));
         EXPECT_EQ(p.height, PixelsFor(c.expectH, 50));
@@ -247,6 +253,78 @@ TEST_F(ScannerTest, OptionsDialogCancelStartsNothing)
     WaitSteps(5, 20, [] { return false; });
     EXPECT_EQ(signals, 0);
     EXPECT_EQ(dev_->Resolution(), 50);  // the dialog's change was not applied
+}
+
+TEST_F(ScannerTest, CancelWhileTheOptionsDialogIsOpenStartsNothing)
+{
+    dev_->SetResolution(50, 50);
+    ScannerDevice::SetOptionsDialogResponderForTests([this](QDialog&) {
+        dev_->Cancel();
+        return true;  // OK after the cancel: the cancel still holds
+    });
+    int signals = 0;
+    QObject::connect(dev_.get(), &ScannerDevice::imageAcquired, [&] { ++signals; });
+    QObject::connect(dev_.get(), &ScannerDevice::acquisitionEnded, [&] { ++signals; });
+    EXPECT_FALSE(dev_->Acquire(true));
+    EXPECT_TRUE(dev_->DialogCancelled());
+    EXPECT_FALSE(dev_->Busy());
+    RunEventsFor(300);
+    EXPECT_EQ(signals, 0);
+    // The next acquisition is not touched by the old cancel.
+    const Outcome next = Scan(20, 20, 1);
+    EXPECT_FALSE(dev_->DialogCancelled());
+    EXPECT_EQ(next.status, ScannerDevice::Finished);
+    EXPECT_EQ(next.pages.size(), 1u);
+}
+
+TEST_F(ScannerTest, ReadsThatKeepComingBackEmptyBackOff)
+{
+    constexpr int kEmptyReads = 500;
+    std::atomic<int> reads{0};
+    SetSaneReadForTests([&](SANE_Handle h, SANE_Byte* buf, SANE_Int max, SANE_Int* len) {
+        if (++reads <= kEmptyReads) {
+            *len = 0;
+            return SANE_STATUS_GOOD;
+        }
+        return sane_read(h, buf, max, len);
+    });
+    std::atomic<int> sleeps{0};
+    EmptyReadBackoff::SetSleeperForTests([&](std::chrono::milliseconds) { ++sleeps; });
+    const Outcome out = Scan(20, 20, 1);
+    SetSaneReadForTests(nullptr);
+    EmptyReadBackoff::SetSleeperForTests(nullptr);
+    EXPECT_EQ(out.status, ScannerDevice::Finished);
+    ASSERT_EQ(out.pages.size(), 1u);
+    EXPECT_EQ(out.pages[0].width, PixelsFor(20, 50));
+    // Every empty read after the first run of free ones sleeps once; reads with bytes never do.
+    EXPECT_EQ(sleeps, kEmptyReads - EmptyReadBackoff::kFreeEmptyReads);
+}
+
+TEST(EmptyReadBackoffTest, SleepsOnlyInLongRunsOfEmptyReads)
+{
+    const int free = EmptyReadBackoff::kFreeEmptyReads;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, size_t>> runs;  // (count, bytes of each read)
+        int sleeps;
+    } cases[] = {
+        {"reads with bytes", {{1000, 4096}}, 0},
+        {"a short run of empty reads", {{free, 0}, {1, 10}}, 0},
+        {"a long run of empty reads", {{free + 100, 0}}, 100},
+        {"bytes start the count again", {{free + 5, 0}, {1, 1}, {free + 3, 0}}, 8},
+        {"a spinning device", {{1000000, 0}}, 1000000 - free},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int sleeps = 0;
+        EmptyReadBackoff backoff([&](std::chrono::milliseconds ms) {
+            EXPECT_GT(ms.count(), 0);
+            ++sleeps;
+        });
+        for (const auto& [count, bytes] : c.runs)
+            for (int i = 0; i < count; ++i) backoff.Record(bytes);
+        EXPECT_EQ(sleeps, c.sleeps);
+    }
 }
 
 TEST_F(ScannerTest, PictureContentSurvivesEveryFrameLayout)
@@ -355,6 +433,7 @@ TEST_F(ScannerTest, DeviceErrorsEndTheAcquisitionWithoutAPicture)
         const Outcome out = ScanWithDialog({{"read-return-value", c.status}});
         EXPECT_EQ(out.status, c.expected);
         EXPECT_TRUE(out.pages.empty());
+        EXPECT_EQ(out.endedWithPages, 0);
         EXPECT_FALSE(dev_->Busy());
     }
     // The device is usable again afterwards.
@@ -432,6 +511,7 @@ TEST_F(ScannerTest, FeederReadsPagesUntilItIsEmpty)
     const Outcome out = WaitForEnd(*dev_);
     EXPECT_EQ(out.status, ScannerDevice::NoDocuments);
     EXPECT_EQ(out.pages.size(), 10u);  // the virtual feeder holds ten sheets
+    EXPECT_EQ(out.endedWithPages, 10);
     for (const Page& p : out.pages) EXPECT_EQ(p.width, PixelsFor(40, 50));
 
     ASSERT_TRUE(dev_->Acquire(false));

@@ -1,13 +1,18 @@
 // The image library as a C library: loaded by name, every function tolerant of handles it does
 // not know and of missing pointers.
 #include "platform/bmp_codec.h"
+#include "platform/draw_spans.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
 #include <dlfcn.h>
 
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -142,5 +147,157 @@ TEST_F(VexaimgTest, SavedBmpHasTheFullHeaderAndExtensionlessFilesLoad)
     const int back = Fn<int (*)(const char*)>("LoadFile")(jpg.toUtf8().constData());
     EXPECT_EQ(Fn<int (*)(int)>("Width")(back), 5);
     Fn<void (*)(int)>("Release")(back);
+    Fn<void (*)(int)>("Release")(h);
+}
+
+TEST_F(VexaimgTest, CutClampsExtremeCornersToTheImage)
+{
+    const int h = LoadPicture(Plain(7, 5, qRgb(9, 9, 9)));
+    ASSERT_NE(h, 0);
+    auto cut = Fn<int (*)(int, const Pt*, const Pt*, int)>("cut");
+    struct Case {
+        const char* what;
+        Pt a, b;
+        int width, height;  // 0 x 0: nothing to cut
+    };
+    const Case cases[] = {
+        {"whole int range", {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, 7, 5},
+        {"swapped whole range", {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, 7, 5},
+        {"left strip", {INT_MIN, INT_MIN}, {2, INT_MAX}, 2, 5},
+        {"bottom-right corner", {5, 3}, {INT_MAX, INT_MAX}, 2, 2},
+        {"all to the left", {INT_MIN, 0}, {-1, 5}, 0, 0},
+        {"all below", {0, INT_MAX - 1}, {7, INT_MAX}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int piece = cut(h, &c.a, &c.b, 1);
+        if (c.width == 0) {
+            EXPECT_EQ(piece, 0);
+            continue;
+        }
+        ASSERT_NE(piece, 0);
+        EXPECT_EQ(Fn<int (*)(int)>("Width")(piece), c.width);
+        EXPECT_EQ(Fn<int (*)(int)>("Height")(piece), c.height);
+        Fn<void (*)(int)>("Release")(piece);
+    }
+    Fn<void (*)(int)>("Release")(h);
+}
+
+// Run only by the test below, in a process of its own: an image on huge pages still held when
+// the process ends.
+TEST_F(VexaimgTest, DISABLED_LargeRotatedImageHeldAtExit)
+{
+    const int h = LoadPicture(Plain(2000, 2000, qRgb(200, 200, 200)));
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(Fn<int (*)(int, float, float, int, int)>("rotate")(h, 10, 1, 1, 0), h);
+    EXPECT_GT(Fn<int (*)(int)>("Width")(h), 2000);
+}
+
+TEST(VexaimgExitTest, ProcessHoldingALargeRotatedImageExitsCleanly)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=VexaimgTest.DISABLED_LargeRotatedImageHeldAtExit")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+namespace {
+struct PixelRun {
+    int row, first, last;
+    bool operator==(const PixelRun&) const = default;
+};
+struct RunRecorder {
+    std::vector<PixelRun>* runs;
+    void operator()(int row, int first, int last) const { runs->push_back({row, first, last}); }
+};
+long long PixelsIn(const std::vector<PixelRun>& runs)
+{
+    long long n = 0;
+    for (const PixelRun& r : runs) n += r.last - r.first + 1;
+    return n;
+}
+bool AllInside(const std::vector<PixelRun>& runs, int cols, int rows)
+{
+    for (const PixelRun& r : runs)
+        if (r.row < 0 || r.row >= rows || r.first < 0 || r.first > r.last || r.last >= cols) return false;
+    return true;
+}
+}  // namespace
+
+TEST(DrawRunsTest, ShapesFarBeyondATinyImageVisitOnlyItsPixels)
+{
+    constexpr int kSide = 8;
+    struct Case {
+        const char* what;
+        bool circle;
+        int a, b, c, d, thickness;  // circle: centre a, b and radius c; rectangle: corners
+        long long pixels;           // pixels painted
+    };
+    const Case cases[] = {
+        {"huge filled circle covers the image", true, 4, 4, INT_MAX, 0, -1, kSide * kSide},
+        {"huge circle outline misses the image", true, 4, 4, INT_MAX, 0, 1000, 0},
+        {"far centre, edge down column 3", true, 3 - INT_MAX, 3, INT_MAX, 0, 1, kSide},
+        {"filled rectangle over the whole int range", false, INT_MIN, INT_MIN, INT_MAX, INT_MAX, -1, kSide * kSide},
+        {"outline around the whole int range", false, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 1000, 0},
+        {"outline with one edge on row 2", false, INT_MIN, 2, INT_MAX, INT_MAX, 1, kSide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PixelRun> runs;
+        if (c.circle)
+            drawspans::ForEachCircleRun(kSide, kSide, c.a, c.b, c.c, c.thickness, RunRecorder{&runs});
+        else
+            drawspans::ForEachRectangleRun(kSide, kSide, c.a, c.b, c.c, c.d, c.thickness, RunRecorder{&runs});
+        EXPECT_TRUE(AllInside(runs, kSide, kSide));
+        EXPECT_LE(runs.size(), 2u * kSide);  // at most two runs a row
+        EXPECT_EQ(PixelsIn(runs), c.pixels);
+    }
+}
+
+TEST(DrawRunsTest, SmallShapesHaveTheirExpectedPixels)
+{
+    // Outline of thickness 1 from (1,1) to (4,3): top and bottom rows whole, sides in between.
+    std::vector<PixelRun> runs;
+    drawspans::ForEachRectangleRun(6, 5, 4, 3, 1, 1, 1, RunRecorder{&runs});
+    EXPECT_EQ(runs, (std::vector<PixelRun>{{1, 1, 4}, {2, 1, 1}, {2, 4, 4}, {3, 1, 4}}));
+    // Thickness 3 grows the border by one pixel on each side of the line.
+    runs.clear();
+    drawspans::ForEachRectangleRun(10, 10, 2, 2, 7, 7, 3, RunRecorder{&runs});
+    EXPECT_EQ(PixelsIn(runs), 8 * 8 - 2 * 2);
+    // Radius 2: rows of the filled disc 3, 5, 5, 5, 3 wide; the outline leaves the centre out.
+    runs.clear();
+    drawspans::ForEachCircleRun(9, 9, 4, 4, 2, -1, RunRecorder{&runs});
+    EXPECT_EQ(runs, (std::vector<PixelRun>{{2, 3, 5}, {3, 2, 6}, {4, 2, 6}, {5, 2, 6}, {6, 3, 5}}));
+    runs.clear();
+    drawspans::ForEachCircleRun(9, 9, 4, 4, 2, 1, RunRecorder{&runs});
+    for (const PixelRun& r : runs) EXPECT_FALSE(r.row == 4 && r.first <= 4 && r.last >= 4) << "centre painted";
+    EXPECT_EQ(runs.front(), (PixelRun{2, 3, 5}));
+    // A radius of 0 is one pixel.
+    runs.clear();
+    drawspans::ForEachCircleRun(9, 9, 4, 4, 0, 1, RunRecorder{&runs});
+    EXPECT_EQ(runs, (std::vector<PixelRun>{{4, 4, 4}}));
+}
+
+TEST_F(VexaimgTest, DrawingWithExtremeArgumentsPaintsOnlyWhatLiesOnTheImage)
+{
+    const int h = LoadPicture(Plain(6, 6, qRgb(255, 255, 255)));
+    ASSERT_NE(h, 0);
+    auto getpixel = Fn<int (*)(int, int, int)>("getpixel");
+    const Pt far1{INT_MIN, 2}, far2{INT_MAX, INT_MAX};
+    Fn<void (*)(int, const Pt*, const Pt*, int, int)>("drawrectangle")(h, &far1, &far2, 0, 1);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(getpixel(h, x, 2), 0) << x;  // the top edge
+    EXPECT_EQ(getpixel(h, 3, 3), 0xFFFFFF);
+    const Pt centre{INT_MIN, INT_MIN};
+    Fn<void (*)(int, const Pt*, int, int, int)>("drawcircle")(h, &centre, INT_MAX, 0x0000FF, -1);
+    EXPECT_EQ(getpixel(h, 5, 5), 0xFFFFFF);  // about 0.41 of INT_MAX short of the corner
+    const Pt near{3, 3};
+    Fn<void (*)(int, const Pt*, int, int, int)>("drawcircle")(h, &near, INT_MAX, 0x0000FF, -1);
+    EXPECT_EQ(getpixel(h, 0, 0), 0x0000FF);
+    EXPECT_EQ(getpixel(h, 5, 5), 0x0000FF);
     Fn<void (*)(int)>("Release")(h);
 }

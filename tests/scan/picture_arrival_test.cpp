@@ -2,6 +2,7 @@
 #include "platform/gbk.h"
 #include "platform/ini_store.h"
 #include "scan/picture_arrival.h"
+#include "held_sane_read.h"
 #include "scan_window_fixture.h"
 
 #include <QPrinterInfo>
@@ -225,6 +226,11 @@ TEST_F(PictureArrivalTest, ScrollMaximaFollowTheCanvasAndStopAtZero)
 TEST_F(PictureArrivalTest, IdCardCopyComposesTheSecondSideArrivingDuringTheWait)
 {
     SilenceSmallPictureHint();
+    // The second side's scan runs on the virtual scanner and delivers nothing of its own.
+    ui().按钮1->click();
+    ui().组合框1->setCurrentIndex(ui().组合框1->findText(QStringLiteral("test:0")));
+    ASSERT_GE(ui().组合框1->currentIndex(), 0);
+    HeldSaneReads held(ui().数码设备1);
     IdCopyFirstSide = 1;
     IdCopyNoPrint = 1;
     FillCanvas(2, 1, qRgb(255, 255, 255));

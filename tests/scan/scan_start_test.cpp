@@ -2,6 +2,7 @@
 #include "platform/printer.h"
 #include "platform/scanner.h"
 #include "scan/scan_start.h"
+#include "held_sane_read.h"
 #include "scan_window_fixture.h"
 
 #include <QComboBox>
@@ -192,15 +193,44 @@ TEST_F(ScanStartTest, TheToolBarsNormalScanFillsThePageCanvas)
     EXPECT_EQ(CurrentPicture, canvas().Snapshot());
 }
 
-TEST_F(ScanStartTest, CancelledDeviceDialogLeavesTheScannerStateRunning)
+TEST_F(ScanStartTest, CancelledDeviceDialogEndsTheScanSilently)
 {
     PickTestScanner();
     SetControls(0, "", "", QStringLiteral("25"), 0);
     ui().提示界面->setChecked(true);
     ScannerDevice::SetOptionsDialogResponderForTests([](QDialog&) { return false; });
     StartScan();
-    EXPECT_FALSE(RunUntil([] { return ScannerState != QStringLiteral("3"); }, 300));
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
+    EXPECT_EQ(ScanEndedWithoutPage, 2);
+    EXPECT_FALSE(ui().数码设备1->Busy());
     EXPECT_TRUE(CurrentPicture.isEmpty());
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(ScanStartTest, IdCardSecondSideThatEndsWithoutAPageFailsAtOnce)
+{
+    PickTestScanner();
+    SetControls(2, QStringLiteral("80"), QStringLiteral("50"), QStringLiteral("25"), 0);
+    HeldSaneReads reads(ui().数码设备1, SANE_STATUS_GOOD, /*held=*/false);
+    // The first side scans; the device fails on the second.
+    SetDialogResponder([&](const DialogCall& call) {
+        if (call.text == QStringLiteral("准备好复印第二面后请点击【确定】")) reads.EndReadsWith(SANE_STATUS_IO_ERROR);
+        return DialogAnswer{};
+    });
+    SetWaitStepScale(0.05);
+    int steps = 0;
+    SetWaitStepHookForTests([&] { ++steps; });
+    IdCopyFirstSide = 1;
+    IdCopyNoPrint = 1;
+    const bool handled = ScanAndWait();
+    SetWaitStepHookForTests(nullptr);
+    ASSERT_TRUE(handled);
+    EXPECT_LT(steps, 100);
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("准备好复印第二面后请点击【确定】"),
+                                       QStringLiteral("扫描第二面失败")}));
+    EXPECT_EQ(IdCopySecondSide, 0);
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
+    EXPECT_EQ(canvas().width(), 78);  // the first side stays
 }
 
 // Width over height of the first page box of a PDF.

@@ -1,12 +1,20 @@
 #include "app/main_layout.h"
 #include "main_window_fixture.h"
 
+#include <ostream>
+
 namespace {
 struct LayoutCase {
     int w, h;
     QRect frame, vertical, horizontal, corner;
     QPoint busy;
 };
+
+// Test names and listings show the client size, not the bytes of the case.
+void PrintTo(const LayoutCase& c, std::ostream* out)
+{
+    *out << "client " << c.w << "x" << c.h;
+}
 
 class MainLayoutTest : public MainWindowTest, public ::testing::WithParamInterface<LayoutCase> {};
 
