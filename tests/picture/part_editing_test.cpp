@@ -343,3 +343,27 @@ TEST_F(SplitWindowTest, ManualCutsAddTabsAndLeaveTheCropWindowOpen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitWindowTest, TurnTooLargeToHoldLeavesThePartAsItWas)
+{
+    // A 29000 x 20 part turned by 45 degrees would need more pixels than any picture may have.
+    QImage page(29000, 40, QImage::Format_RGB32);
+    page.fill(qRgb(90, 120, 150));
+    SetPage(page);
+    SetDialogResponder([](const DialogCall&) { return DialogAnswer{0, QStringLiteral("45"), true}; });
+    ASSERT_TRUE(RunSplitWindow(MainUi().两等份横, [&](SplitControls& ui) {
+        ui.高级选择夹1->setCurrentIndex(1);
+        const QByteArray before = (*PartRecords)[0].picture;
+        ui.工具条2按钮[4]->trigger();
+        EXPECT_EQ((*PartRecords)[0].angle, 0.0f);
+        EXPECT_EQ((*PartRecords)[0].picture, before);
+        EXPECT_EQ(Part(1)->size(), QSize(29000, 20));
+        // A quarter of the same part still turns.
+        ui.工具条2按钮[2]->trigger();
+        EXPECT_EQ(Part(1)->size(), QSize(20, 29000));
+    }));
+}
+
+}  // namespace
