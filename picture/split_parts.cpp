@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -37,24 +36,22 @@ int Edge(int length, int n, int i)
     return static_cast<int>(double(length) / n * i);
 }
 
-// Copies box of the source canvas onto the target at (0, 0); the target is box's size.
-void CopyCanvasArea(const Canvas& source, const QRect& box, Canvas& target)
+// The pixels of box inside the page, without a copy: the image reads the page's memory, holds
+// a reference to it, and copies itself before any change.
+QImage ViewOf(const QImage& page, const QRect& box)
 {
-    const QImage& from = source.Image();
-    QImage& to = target.MutableImage();
-    const QRect inside = box & from.rect();
-    const int w = std::min(inside.width(), to.width());
-    for (int y = 0; y < inside.height() && y < to.height(); ++y)
-        std::memcpy(to.scanLine(y), from.constScanLine(inside.y() + y) + 4 * inside.x(), size_t(w) * 4);
-    target.Changed();
+    if (box == page.rect()) return page;
+    auto* keep = new QImage(page);
+    const uchar* first = keep->constScanLine(box.y()) + 4 * box.x();
+    return QImage(first, box.width(), box.height(), keep->bytesPerLine(), keep->format(),
+                  [](void* held) { delete static_cast<QImage*>(held); }, keep);
 }
 
-// A canvas copied from the page canvas: the whole page, or one part's box.
+// A canvas showing the page canvas's box.
 Canvas* MakeCanvasFromPage(SplitControls& ui, const Canvas& page, const QRect& box)
 {
     Canvas* canvas = CopyTemplateCanvas(ui);
-    canvas->resize(box.size());
-    CopyCanvasArea(page, box, *canvas);
+    canvas->SetPicture(ViewOf(page.Image(), box & page.Image().rect()));
     return canvas;
 }
 
@@ -150,8 +147,13 @@ void PrepareManualSplit()
 void CollectPartPictures()
 {
     PartRecords->clear();
+    QList<const Canvas*> canvases;
     for (const UnitReference& canvas : *PartCanvases)
-        PartRecords->append(PartRecord{canvas ? canvas->Snapshot() : QByteArray(), 0.0f});
+        if (canvas) canvases.append(canvas);
+    const QList<QByteArray> pictures = Canvas::Snapshots(canvases);
+    qsizetype next = 0;
+    for (const UnitReference& canvas : *PartCanvases)
+        PartRecords->append(PartRecord{canvas ? pictures[next++] : QByteArray(), 0.0f});
 }
 
 void ResplitPage(SplitMode mode)

@@ -167,6 +167,10 @@ TEST_F(SplitWindowTest, ResplitReplacesEditedPartsWithFreshCuts)
 {
     ASSERT_TRUE(RunSplitWindow(MainUi().四等份, [&](SplitControls& ui) {
         Part(1)->Clear();
+        // A part's pixels are its own: the page and the whole picture keep theirs.
+        EXPECT_EQ(WholePictureCanvas->Image(), page_);
+        EXPECT_EQ(Part(1)->Image().pixel(10, 10), qRgb(255, 255, 255));
+        EXPECT_EQ(Part(2)->Image(), page_.copy(150, 0, 150, 101));
         (*PartRecords)[0].angle = 45;
         ui.工具条1按钮[3]->trigger();
         ASSERT_EQ(PartCanvases->size(), 6);
