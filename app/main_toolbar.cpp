@@ -8,6 +8,8 @@
 #include "platform/dialogs.h"
 #include "platform/scanner.h"
 #include "platform/shell.h"
+#include "scan/continuous_id_scan.h"
+#include "scan/feeder_scan.h"
 #include "scan/scan_start.h"
 #include "services/long_picture.h"
 #include "ui/main_ui.h"
@@ -88,7 +90,19 @@ void OnMainToolbarButtonClick(int position)
         MainUi().画板1->Clear();
         StartIdCardCopy();
         break;
-    default: break;  // 4 feeder and 5 continuous ID-card scanning: wired with their modes
+    case 4:
+    case 5:
+        // Both modes drive the local scanner unit directly.
+        if (MainUi().组合框1->currentData().toInt() >= 100) {
+            ShowMessage(QStringLiteral("请选择本机扫描设备"), MbError);
+            break;
+        }
+        if (position == 4)
+            RunFeederScan();
+        else
+            RunContinuousIdCardScan();
+        break;
+    default: break;
     }
 }
 

@@ -5,8 +5,6 @@
 #include "platform/ini_store.h"
 #include "platform/paths.h"
 
-#include <climits>
-
 namespace {
 const QString kSection = QStringLiteral("设置");
 const QString kBuiltInShareKey = QStringLiteral("pl4v0s");
@@ -53,26 +51,6 @@ void ResetSettingsWriteReportForTests()
 bool SettingIsOn(const QString& key)
 {
     return ReadSetting(key) == QLatin1String("1");
-}
-
-int LeadingInt(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 QString ShareKey()

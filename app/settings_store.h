@@ -3,6 +3,8 @@
 // goes to the file and every write reaches it at once.
 #include <QString>
 
+#include "platform/number_text.h"
+
 // The stored text; empty when the file, the section or the key is missing.
 QString ReadSetting(const QString& key);
 // The stored text, or fallback when the key is missing.
@@ -15,9 +17,6 @@ bool SettingCanBeStored(const QString& value);
 // A switch is on only when stored as "1".
 bool SettingIsOn(const QString& key);
 
-// The integer of a stored text: its leading digits after blanks and an optional sign
-// ("300dpi" gives 300, "abc" gives 0), clamped to the int range.
-int LeadingInt(const QString& text);
 
 // The key the share messages are enciphered with: setting "共享密钥", or the built-in key.
 QString ShareKey();

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/window_frame.h"
 #include "services/update_check.h"
+#include "share/endpoints.h"
 #include "ui/main_ui.h"
 
 #include <QDir>
@@ -111,8 +112,14 @@ void OnMainWindowCreated()
     }
     OwnUdpPort = kDesignUdpPort;
     OwnServerPort = kDesignServerPort;
-    // With sharing ticked the share endpoints start here; they set the ports and the title.
-    if (!ui.共享扫描仪->isChecked()) ui.window->setWindowTitle(QStringLiteral("Pelora V4.0 共享未启动"));
+    if (ui.共享扫描仪->isChecked()) {
+        StartShareDatagramEndpoint();
+        StartShareHttpServer();
+    } else {
+        ui.window->setWindowTitle(QStringLiteral("Pelora V4.0 共享未启动"));
+    }
+    // A searching machine receives the replies on the share endpoint's port.
+    if (ui.搜索共享扫描仪->isChecked()) BindShareDatagramUnit();
     OwnShareName = ReadSetting(SettingKey::ShareName);
     if (OwnShareName.isEmpty()) OwnShareName = QStringLiteral("匿名");
 

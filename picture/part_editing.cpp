@@ -138,9 +138,7 @@ void PlaceDragLines(SplitControls& ui, int x, int y)
 
 float FoldedTotal(float recordAngle, float turn)
 {
-    float total = static_cast<float>(double(recordAngle) + double(turn));
-    if (double(total) - 360.0 > kTolerance) total = static_cast<float>(std::fmod(double(total), 360.0));
-    return total;
+    return ReduceAngleModulo360(double(recordAngle) + double(turn));
 }
 
 bool IsQuarterTotal(float total)

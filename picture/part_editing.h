@@ -24,8 +24,8 @@ struct DragAngle {
 };
 DragAngle DragAngleOf(int dx, int dy);
 
-// The record's total after adding a turn: reduced modulo 360 when above 360; negative totals
-// stay as they are.
+// The record's total after adding a turn, brought back near the circle by whole turns as the
+// page's free rotation does.
 float FoldedTotal(float recordAngle, float turn);
 // Whether a total counts as a multiple of 90 (0 and 360 included).
 bool IsQuarterTotal(float total);

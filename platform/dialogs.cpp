@@ -116,3 +116,26 @@ void ClearRecordedDialogs()
 {
     Calls().clear();
 }
+
+namespace {
+std::function<void(QDialog&)>& ModalResponder()
+{
+    static std::function<void(QDialog&)> r;
+    return r;
+}
+}  // namespace
+
+void SetModalDialogResponderForTests(std::function<void(QDialog&)> responder)
+{
+    ModalResponder() = std::move(responder);
+}
+
+bool RunModalDialog(QDialog& dialog)
+{
+    if (!ModalResponder()) return dialog.exec() == QDialog::Accepted;
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    ModalResponder()(dialog);
+    if (dialog.isVisible()) dialog.reject();
+    return dialog.result() == QDialog::Accepted;
+}

@@ -51,3 +51,11 @@ using DialogResponder = std::function<DialogAnswer(const DialogCall&)>;
 void SetDialogResponder(DialogResponder responder);
 const std::vector<DialogCall>& RecordedDialogs();
 void ClearRecordedDialogs();
+
+// ---- modal windows of the program's own ----
+class QDialog;
+// Runs a built dialog modally; true when it ended accepted.
+bool RunModalDialog(QDialog& dialog);
+// Test seam: the responder gets the shown dialog instead of a modal loop and acts on it (fills,
+// clicks); when it returns, a dialog still open is rejected. nullptr: real modal loops.
+void SetModalDialogResponderForTests(std::function<void(QDialog&)> responder);

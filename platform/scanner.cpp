@@ -69,7 +69,7 @@ struct ScannerDevice::Impl {
             ++pages;
             if (!feeder || cancel) {
                 CancelSaneScan(handle);
-                Post(page.picture, page.width, page.height, true, feeder ? Cancelled : Finished, pages);
+                Post(page.picture, page.width, page.height, true, cancel ? Cancelled : Finished, pages);
                 return;
             }
             Post(page.picture, page.width, page.height, false, Finished, pages);
@@ -249,7 +249,7 @@ bool ScannerDevice::HasFeeder() const
     return std::any_of(sources.begin(), sources.end(), IsFeederEntry);
 }
 
-bool ScannerDevice::Acquire(bool showUi)
+bool ScannerDevice::Acquire(bool showUi, bool wholeFeeder)
 {
     if (d_->busy || !d_->handle) return false;
     d_->dialogCancelled = false;
@@ -269,7 +269,8 @@ bool ScannerDevice::Acquire(bool showUi)
     {
         std::lock_guard lock(SaneMutex());
         const auto source = SaneString(d_->handle, SANE_NAME_SCAN_SOURCE);
-        feeder = source && IsFeederEntry(*source);
+        // Only a feeder run reads on after the first page.
+        feeder = wholeFeeder && source && IsFeederEntry(*source);
         d_->readResolution = DeviceResolution(d_->handle);
     }
     if (d_->reader.joinable()) d_->reader.join();

@@ -45,9 +45,10 @@ public:
     // Starts reading pages on the worker thread; showUi first shows the device's options dialog
     // (Cancel there, or a Cancel() while it is open, starts nothing and returns false, with no
     // signal; DialogCancelled() then tells). Ignored (false) while a read runs or nothing is
-    // selected. With the device's source on its feeder, pages keep coming until the feeder is
-    // empty (NoDocuments); otherwise one page, then Finished.
-    bool Acquire(bool showUi);
+    // selected. With wholeFeeder and the device's source on its feeder (set here or in the
+    // dialog), pages keep coming until the feeder is empty (NoDocuments); otherwise one page,
+    // then Finished.
+    bool Acquire(bool showUi, bool wholeFeeder = false);
     // True when the last Acquire was refused because the user cancelled the options dialog.
     bool DialogCancelled() const;
     // Ends a running read after its current SANE call: acquisitionEnded(Cancelled).

@@ -2,6 +2,12 @@
 
 #include "app/globals.h"
 #include "platform/scanner.h"
+#include "scan/feeder_scan.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
 
 void EndAcquisitionWithoutPage(bool silently)
 {
@@ -11,17 +17,31 @@ void EndAcquisitionWithoutPage(bool silently)
     ScanEndedWithoutPage = silently ? 2 : 1;
 }
 
-bool StartAcquisition(ScannerDevice& device, bool showUi)
+bool StartAcquisition(ScannerDevice& device, bool showUi, bool wholeFeeder)
 {
     // A second start while a read runs is ignored; that read still ends its own waits.
     if (device.Busy()) return false;
     ScanEndedWithoutPage = 0;
-    if (device.Acquire(showUi)) return true;
+    if (device.Acquire(showUi, wholeFeeder)) return true;
     EndAcquisitionWithoutPage(device.DialogCancelled());
     return false;
 }
 
-void OnTwainAcquisitionEnded(int, int pages)
+void OnTwainAcquisitionEnded(int status, int pages)
 {
     if (pages == 0) EndAcquisitionWithoutPage();
+    OnFeederAcquisitionEnded(status, pages);
+}
+
+void CancelScanAndWait(ScannerDevice* scanner)
+{
+    constexpr int kStopMs = 10000;
+    QPointer<ScannerDevice> device = scanner;
+    if (!device || !device->Busy()) return;
+    device->Cancel();
+    QDeadlineTimer deadline(kStopMs);
+    while (device && device->Busy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QThread::msleep(2);
+    }
 }

@@ -9,9 +9,15 @@ class ScannerDevice;
 // their messages, or silently when the user cancelled the device's own dialog. Saves nothing.
 void EndAcquisitionWithoutPage(bool silently = false);
 
-// Starts an acquisition for a waiting flow: clears the previous end, then Acquire; a refused
-// start ends the acquisition at once (silently after a cancelled dialog). False when refused.
-bool StartAcquisition(ScannerDevice& device, bool showUi);
+// Starts an acquisition for a waiting flow: clears the previous end, then Acquire (wholeFeeder:
+// a feeder run); a refused start ends the acquisition at once (silently after a cancelled
+// dialog). False when refused; a start while the scanner reads is ignored and ends nothing.
+bool StartAcquisition(ScannerDevice& device, bool showUi, bool wholeFeeder = false);
 
-// The scanner unit's acquisitionEnded: an acquisition whose read delivered no page ends here.
+// The scanner unit's acquisitionEnded, its one handler: an acquisition whose read delivered no
+// page ends here; a feeder run learns of its end.
 void OnTwainAcquisitionEnded(int status, int pages);
+
+// Cancels the scanner's running read, if any, and waits for its end (its last page and
+// acquisitionEnded handled), at most 10 s of real time: the reader stops on its own thread.
+void CancelScanAndWait(ScannerDevice* device);

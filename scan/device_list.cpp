@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "platform/scanner.h"
 #include "services/device_report.h"
+#include "share/lan_search.h"
 #include "ui/main_ui.h"
 
 void RefreshTwainSourceList()
@@ -28,8 +29,8 @@ void RefreshTwainSourceList()
 void OnRefreshDevicesButtonClick()
 {
     RefreshTwainSourceList();
-    // Shared scanners found on the LAN are appended here; they come with their own feature.
-    if (MainUi().组合框1->count() == 0) DetectDevicesAndReport();
+    if (MainUi().搜索共享扫描仪->isChecked()) SearchAndListSharedScanners();
+    if (MainUi().组合框1 && MainUi().组合框1->count() == 0) DetectDevicesAndReport();
 }
 
 void OnMainDeviceComboSelected()

@@ -9,17 +9,15 @@
 #include "platform/canvas.h"
 #include "platform/colour_picker.h"
 #include "platform/dialogs.h"
-#include "platform/paths.h"
 #include "platform/scanner.h"
 #include "platform/wait.h"
 #include "scan/acquisition_end.h"
 #include "scan/colour_snapping.h"
 #include "scan/compositing.h"
 #include "scan/copy_printing.h"
+#include "scan/feeder_scan.h"
 #include "scan/scan_start.h"
 #include "ui/main_ui.h"
-
-#include <QFile>
 
 namespace {
 
@@ -32,11 +30,8 @@ constexpr int kSmallWidth = 1080;
 constexpr int kSecondSideSteps = 100;
 constexpr int kSecondSideStepMs = 1000;
 
-QByteArray ReadWholeFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// The second side of a remote ID-card copy, as the nested arrival received it.
+QByteArray g_remoteSecondSide;
 
 void ShowSmallPictureHint(int width)
 {
@@ -67,9 +62,11 @@ QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
             shown = DecodeBmp(picture);
             DrawWithCopyMode(canvas, shown, CopyModeBase - 16777215);
         } else if (source == Source::Local) {
-            // A remote second side is composed by the first side's call once it has arrived.
             shown = SnapSimilarColours(DecodeBmp(picture), kWhite, 1);
             DrawWithCopyMode(canvas, shown, CopyModeBase - 16777215);
+        } else {
+            // A remote second side is composed by the first side's call once it has arrived.
+            g_remoteSecondSide = picture;
         }
     } else if (ui.选择框4->isChecked()) {
         const int c = ui.颜色选择器1->Colour();
@@ -96,13 +93,14 @@ void StartLocalSecondSide()
     StartAcquisition(device, false);
 }
 
-// The remote twin composes both sides itself: its first side opaque, "download.bmp" (the
-// second side) over it with near-white transparent.
-void ComposeRemoteSides(Canvas& canvas, const QByteArray& firstSide)
+// The remote twin composes both sides itself: its first side opaque, the second side as it was
+// handed over (not the download file, which a later download may have replaced) over it with
+// near-white transparent.
+void ComposeRemoteSides(Canvas& canvas, const QByteArray& firstSide, const QByteArray& secondSide)
 {
     DrawWithCopyMode(canvas, DecodeBmp(firstSide), 0);
-    const QByteArray second = ReadWholeFile(ProgramFile(QStringLiteral("download.bmp")));
-    DrawWithCopyMode(canvas, SnapSimilarColours(DecodeBmp(second), kWhite, 1), kWhiteTransparent);
+    if (!secondSide.isEmpty())
+        DrawWithCopyMode(canvas, SnapSimilarColours(DecodeBmp(secondSide), kWhite, 1), kWhiteTransparent);
     TakeCanvasAsCurrentPicture(canvas);
 }
 
@@ -112,15 +110,20 @@ void CopyIdCardSecondSide(Canvas& canvas, const QByteArray& firstSide, Source so
     ShowMessage(QStringLiteral("准备好复印第二面后请点击【确定】"), MbPlain);
     IdCopySecondSide = 1;
     IdCopyFirstSide = 0;
+    g_remoteSecondSide.clear();
     if (source == Source::Local)
         StartLocalSecondSide();
     else
         StartScan();
     // A second side that can no longer come (its acquisition ended without a page) ends the wait.
-    const bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs,
-                                   [] { return IdCopySecondSide != 1 || ScanEndedWithoutPage != 0; }) &&
-                         ScanEndedWithoutPage == 0;
-    if (source == Source::Remote) ComposeRemoteSides(canvas, firstSide);
+    bool arrived = WaitSteps(kSecondSideSteps, kSecondSideStepMs,
+                             [] { return IdCopySecondSide != 1 || ScanEndedWithoutPage != 0; }) &&
+                   ScanEndedWithoutPage == 0;
+    if (source == Source::Remote) {
+        arrived = arrived && !g_remoteSecondSide.isEmpty();
+        ComposeRemoteSides(canvas, firstSide, g_remoteSecondSide);
+        g_remoteSecondSide.clear();
+    }
     if (!arrived) {
         if (ScanEndedWithoutPage != 2) ShowMessage(QStringLiteral("扫描第二面失败"), MbError);
     }
@@ -157,6 +160,8 @@ void ReceivePicture(const QByteArray& picture, int width, int height, Source sou
         CopyIdCardSecondSide(canvas, picture, source);
     }
     FinishArrival();
+    // A feeder run saves every page as it was drawn.
+    if (source == Source::Local) OnFeederPageArrived(CurrentPicture);
 }
 
 // A peer's picture must be a BMP we read in full, of a size a canvas can take.
@@ -185,7 +190,9 @@ void OnRemotePictureReceived(const QByteArray& picture, int width, int height)
 {
     if (!AcceptableRemotePicture(picture, width, height)) {
         ShowMessage(QStringLiteral("图片传送失败"), MbError);
-        FinishArrival();
+        // Nothing arrived: the waits for it end, and a pending save saves nothing.
+        IdCopySecondSide = 0;
+        EndAcquisitionWithoutPage(true);
         return;
     }
     ReceivePicture(picture, width, height, Source::Remote);

@@ -5,36 +5,8 @@
 #include "platform/canvas.h"
 #include "platform/scanner.h"
 #include "scan/acquisition_end.h"
+#include "share/remote_scan.h"
 #include "ui/main_ui.h"
-
-#include <QLocale>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-// A paper size typed in millimetres: leading blanks, an optional sign, digits and a fraction;
-// anything else ends the number, no digits give 0, and huge values are clamped.
-double LeadingReal(const QString& text)
-{
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+'))) ++end;
-    while (end < t.size() && IsAsciiDigit(t[end])) ++end;
-    if (end < t.size() && t[end] == QLatin1Char('.')) {
-        ++end;
-        while (end < t.size() && IsAsciiDigit(t[end])) ++end;
-    }
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t.left(end), &ok);
-    if (!ok || !std::isfinite(v)) return 0;
-    return std::clamp(v, -1e9, 1e9);
-}
-
-}  // namespace
 
 ScanSetup ReadLocalScanSetup(bool withFrame)
 {
@@ -59,6 +31,8 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 {
     device.SelectSource(setup.source, false);
     device.SetCurrentSource(setup.source);
+    // One page from the flatbed; a feeder run turns the feeder on after this.
+    device.SetFeeder(false);
     device.SetResolution(setup.resolution, setup.resolution);
     if (setup.frameInches)
         device.SetFrame(0, 0, setup.frameInches->width(), setup.frameInches->height());
@@ -68,11 +42,16 @@ void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup)
 void StartScan()
 {
     const MainControls& ui = MainUi();
+    // The scanner is serving a remote scan: a local picture must never reach the requester.
+    if (ServingRemoteScan == 1) return;
+    const bool shared = ui.组合框1->currentData().toInt() >= 100;
+    // Serving a remote scan: the scanner is the requester's, and the page stays as it is.
+    if (!shared && ScannerState == QLatin1String("2")) return;
     ScanEndedWithoutPage = 0;
     // Overlay mode and a pending ID-card first side draw over what the canvas holds.
     if (!ui.选择框4->isChecked() && IdCopyFirstSide != 1) ui.画板1->Clear();
-    if (ui.组合框1->currentData().toInt() >= 100) {
-        // Shared scanners: the remote-scan client takes over here.
+    if (shared) {
+        StartRemoteScan();
         return;
     }
     ApplyScanSetup(*ui.数码设备1, ReadLocalScanSetup(true));

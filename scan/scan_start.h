@@ -19,7 +19,7 @@ constexpr double kInchesPerMillimetre = 0.0393701;
 // The setup from the controls; withFrame = false leaves the frame out (a second side keeps the
 // first side's frame).
 ScanSetup ReadLocalScanSetup(bool withFrame);
-// Selects the source and sets resolution, frame and pixel type on the unit.
+// Selects the source, turns its feeder off and sets resolution, frame and pixel type on the unit.
 void ApplyScanSetup(ScannerDevice& device, const ScanSetup& setup);
 
 // Starts a scan on the selected device of 组合框1.

@@ -13,6 +13,8 @@ packages=(
   poppler-utils
   cups-daemon cups-client cups-filters-core-drivers
   openssl
+  iproute2
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,9 +28,14 @@ public:
                 return SANE_STATUS_GOOD;
             }
             const SANE_Status after = state->after;
-            if (after == SANE_STATUS_GOOD) return sane_read(h, buf, max, len);
-            *len = 0;
-            return after;
+            if (after != SANE_STATUS_GOOD) {
+                *len = 0;
+                return after;
+            }
+            const SANE_Status status = sane_read(h, buf, max, len);
+            // The end of a page: hold from here on once enough pages are through.
+            if (status == SANE_STATUS_EOF && ++state->pagesRead == state->holdAfterPages) state->held = true;
+            return status;
         });
     }
     ~HeldSaneReads()
@@ -47,6 +52,13 @@ public:
     HeldSaneReads(const HeldSaneReads&) = delete;
     HeldSaneReads& operator=(const HeldSaneReads&) = delete;
 
+    void Hold() { state_->held = true; }
+    // Holds once n pages have been read in full (counted from now).
+    void HoldAfterPages(int n)
+    {
+        state_->pagesRead = 0;
+        state_->holdAfterPages = n;
+    }
     void Release() { state_->held = false; }
     // From now on reads that are not held end with this status.
     void EndReadsWith(SANE_Status status) { state_->after = status; }
@@ -57,6 +69,8 @@ private:
     struct State {
         std::atomic<bool> held{true};
         std::atomic<int> calls{0};
+        std::atomic<int> pagesRead{0};
+        std::atomic<int> holdAfterPages{-1};
         std::atomic<SANE_Status> after{SANE_STATUS_IO_ERROR};
     };
     QPointer<ScannerDevice> device_;

@@ -4,7 +4,9 @@
 #include "app/globals.h"
 #include "app/settings_store.h"
 #include "picture/image_object.h"
+#include "platform/datagram_socket.h"
 #include "platform/gbk.h"
+#include "platform/local_addresses.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,8 @@ void ProgramDirTest::SetUp()
                                    ToGbk(QStringLiteral("[设置]\r\n快捷方式=0\r\n提示信息1=1\r\n"))));
     ResetSettingsWriteReportForTests();
     ClearRecordedDialogs();
+    SetMachineAddressesForTests(QStringList{kTestMachineAddress});
+    RecordSentDatagrams();
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{}; });
     // Every test starts from the program-wide state the entry routine sets up.
     InitGlobals();
@@ -45,10 +49,27 @@ void ProgramDirTest::TearDown()
 {
     ReleaseGlobals();
     SetDialogResponder(nullptr);
+    SetModalDialogResponderForTests(nullptr);
+    SetDatagramRecorderForTests(nullptr);
+    SetMachineAddressesForTests(std::nullopt);
     SetProgramDirForTests(QString());
     SetPrivateTempDirForTests(QString());
     SetDesktopDirForTests(QString());
     dir_.reset();
+}
+
+std::vector<SentDatagram>& SentDatagrams()
+{
+    static std::vector<SentDatagram> sent;
+    return sent;
+}
+
+void RecordSentDatagrams()
+{
+    SentDatagrams().clear();
+    SetDatagramRecorderForTests([](const QByteArray& bytes, const QString& address, int port) {
+        SentDatagrams().push_back({bytes, address, port});
+    });
 }
 
 QByteArray ReadFileBytes(const QString& path)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 class PeloraTestEnvironment : public ::testing::Environment {
 public:
@@ -29,6 +30,18 @@ protected:
     // keys are set, so a window started in it shows no first-run dialogs.
     bool notFirstRun_ = true;
 };
+
+// Datagrams the program sent while the recorder was installed (every ProgramDirTest installs
+// it: no datagram leaves a unit test unless the test takes the recorder away).
+struct SentDatagram {
+    QByteArray bytes;
+    QString address;
+    int port = 0;
+};
+std::vector<SentDatagram>& SentDatagrams();
+void RecordSentDatagrams();
+// The machine address every ProgramDirTest starts with, from a range no LAN uses.
+inline const QString kTestMachineAddress = QStringLiteral("198.18.0.1");
 
 // Reads a whole file; empty when missing.
 QByteArray ReadFileBytes(const QString& path);

@@ -2,6 +2,7 @@
 #include "platform/scanner.h"
 #include "scan/acquisition_end.h"
 #include "scan/device_list.h"
+#include "scan/feeder_scan.h"
 #include "scan/picture_arrival.h"
 #include "ui/bindings.h"
 #include "ui/main_ui.h"
@@ -19,6 +20,8 @@ void BindScanEvents(MainControls& ui)
                      [](const QByteArray& picture, int width, int height) {
                          OnTwainImageAcquired(picture, width, height);
                      });
+    QObject::connect(ui.输稿器模式1, &QAction::triggered, ui.输稿器模式1, [] { OnMainFeederMode1MenuSelected(); });
+    QObject::connect(ui.输稿器模式2, &QAction::triggered, ui.输稿器模式2, [] { OnMainFeederMode2MenuSelected(); });
     QObject::connect(ui.数码设备1, &ScannerDevice::acquisitionEnded, ui.window,
                      [](int status, int pages) { OnTwainAcquisitionEnded(status, pages); });
 }

@@ -10,3 +10,4 @@ void BindSavingEvents(MainControls& ui);      // save buttons, main tool bar, au
 void BindPageViewEvents(MainControls& ui);    // image tool bar, scroll bars, page canvas
 void BindSplitMenuEvents(MainControls& ui);   // the split modes of 分割菜单
 void BindServicesEvents(MainControls& ui);    // device report, update check, adverts
+void BindShareEvents(MainControls& ui);       // share endpoint, share menu items

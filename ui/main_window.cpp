@@ -69,6 +69,7 @@ std::unique_ptr<QMainWindow> CreateMainWindow()
     BindPageViewEvents(ui);
     BindSplitMenuEvents(ui);
     BindServicesEvents(ui);
+    BindShareEvents(ui);
     OnMainWindowCreated();
 
     // A hidden window gets its client size only when shown; settle it now so the first layout

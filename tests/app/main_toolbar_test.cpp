@@ -19,6 +19,7 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 4), QTime(5, 6, 7));
+const QString kContinueQuestion = QStringLiteral("是否继续扫描");
 
 class MainToolbarTest : public MainWindowTest {
 protected:
@@ -37,6 +38,10 @@ protected:
         QuietSave = 0;
         CopyPrintPending = 0;
         IdCopyFirstSide = 0;
+        // The continuous ID-card scan asks before every pass: no pass unless a test wants one.
+        SetDialogResponder([](const DialogCall& call) {
+            return DialogAnswer{call.text == kContinueQuestion ? 1 : 0};
+        });
     }
     void TearDown() override
     {
@@ -185,10 +190,22 @@ TEST_F(MainToolbarTest, ScanModesWithADevice)
     EXPECT_EQ(PicturePending, 0);
     EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
 
+    // The feeder start finds no scanner to start; the continuous scan is answered Cancel.
+    ClearRecordedDialogs();
+    Press(4);
+    EXPECT_EQ(Dialogs(), QStringList{"beep"});
+    ClearRecordedDialogs();
+    Press(5);
+    EXPECT_EQ(Dialogs(), (QStringList{"beep", "是否继续扫描 /41"}));
+    EXPECT_EQ(QuietSave + IdCopyNoPrint, 0);
+
+    // A shared scanner cannot drive either mode.
+    MainUi().组合框1->addItem(QStringLiteral("机器") + QChar(5) + QStringLiteral("扫描仪"), 100);
+    MainUi().组合框1->setCurrentIndex(MainUi().组合框1->count() - 1);
     for (int position : {4, 5}) {
         ClearRecordedDialogs();
         Press(position);
-        EXPECT_EQ(Dialogs(), QStringList{"beep"}) << position;
+        EXPECT_EQ(Dialogs(), (QStringList{"beep", "请选择本机扫描设备 /10"})) << position;
     }
 }
 
@@ -290,7 +307,7 @@ TEST_F(MainToolbarTest, EveryScanPositionClearsTheFlagsOfACopyThatNeverArrived)
     struct Case {
         int position;
         int copyPrint, firstSide;  // afterwards: only the position's own flag
-    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}};
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {4, 0, 0}, {5, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         CopyPrintPending = 1;

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"TypedZeroIsAFullTurn", 0, 360, 360, true},
                       FoldCase{"TwiceTypedHundredSixty", 200, 200, 40, false},
                       FoldCase{"NegativeTotalStays", 0, -30, -30, false},
-                      FoldCase{"TwoFullTurns", 0, 720, 0, true},
+                      FoldCase{"TwoFullTurns", 0, 720, 360, true},
+                      FoldCase{"HugeNegativeTurn", 0, -1000030, -310, false},
                       FoldCase{"HugeTurnKeepsLaterSmallOnes", 10, 1000000, 290, false},
                       FoldCase{"AlmostAQuarter", 0, 89.5f, 89.5f, false}),
     [](const ::testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.name); });

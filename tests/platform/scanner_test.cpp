@@ -500,30 +500,47 @@ TEST_F(SlowScannerTest, DestroyingOrStoppingDuringAReadJoinsPromptly)
     EXPECT_LT(clock.elapsed(), 2000);
 }
 
-TEST_F(ScannerTest, FeederReadsPagesUntilItIsEmpty)
+TEST_F(ScannerTest, FeederRunReadsPagesUntilItIsEmpty)
 {
     EXPECT_TRUE(dev_->HasFeeder());
     dev_->SetResolution(50, 50);
     dev_->SetPixelType(1);
     dev_->SetFrame(0, 0, 40 * kInchPerMm, 40 * kInchPerMm);
     dev_->SetFeeder(true);
-    ASSERT_TRUE(dev_->Acquire(false));
+    ASSERT_TRUE(dev_->Acquire(false, /*wholeFeeder=*/true));
     const Outcome out = WaitForEnd(*dev_);
     EXPECT_EQ(out.status, ScannerDevice::NoDocuments);
     EXPECT_EQ(out.pages.size(), 10u);  // the virtual feeder holds ten sheets
     EXPECT_EQ(out.endedWithPages, 10);
     for (const Page& p : out.pages) EXPECT_EQ(p.width, PixelsFor(40, 50));
 
-    ASSERT_TRUE(dev_->Acquire(false));
+    ASSERT_TRUE(dev_->Acquire(false, true));
     const Outcome again = WaitForEnd(*dev_);
     EXPECT_EQ(again.status, ScannerDevice::NoDocuments);  // the next run finds it refilled
     EXPECT_EQ(again.pages.size(), 10u);
 
     dev_->SetFeeder(false);
-    ASSERT_TRUE(dev_->Acquire(false));
+    ASSERT_TRUE(dev_->Acquire(false, true));
     const Outcome flatbed = WaitForEnd(*dev_);
     EXPECT_EQ(flatbed.status, ScannerDevice::Finished);
     EXPECT_EQ(flatbed.pages.size(), 1u);
+}
+
+TEST_F(ScannerTest, OutsideAFeederRunTheFeederGivesOnePage)
+{
+    dev_->SetResolution(50, 50);
+    dev_->SetPixelType(1);
+    dev_->SetFrame(0, 0, 40 * kInchPerMm, 40 * kInchPerMm);
+    dev_->SetFeeder(true);
+    ASSERT_TRUE(dev_->Acquire(false));
+    const Outcome out = WaitForEnd(*dev_);
+    EXPECT_EQ(out.status, ScannerDevice::Finished);
+    EXPECT_EQ(out.pages.size(), 1u);
+    // Also when the device's own dialog chose the feeder.
+    dev_->SetFeeder(false);
+    const Outcome viaDialog = ScanWithDialog({{"source", "Automatic Document Feeder"}});
+    EXPECT_EQ(viaDialog.status, ScannerDevice::Finished);
+    EXPECT_EQ(viaDialog.pages.size(), 1u);
 }
 
 namespace {

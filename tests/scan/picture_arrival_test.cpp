@@ -300,7 +300,9 @@ TEST_F(PictureArrivalTest, RefusedRemotePictureLeavesCanvasAndCurrentPicture)
         EXPECT_EQ(Messages(), QStringList{QStringLiteral("图片传送失败")});
         EXPECT_EQ(CurrentPicture, current);
         EXPECT_EQ(canvas().width(), 1100);
+        // Ended without a page: an auto-save waiting for it saves nothing.
         EXPECT_EQ(PicturePending, 0);
+        EXPECT_EQ(ScanEndedWithoutPage, 2);
         EXPECT_EQ(IdCopySecondSide, 0);
         EXPECT_EQ(ScannerState, QStringLiteral("0"));
     }
@@ -317,21 +319,24 @@ TEST_F(PictureArrivalTest, DownloadedPictureIsShownAndNeverServesARequest)
     EXPECT_EQ(CanvasPixel(0, 0), 0x030303u);
 }
 
-TEST_F(PictureArrivalTest, RemoteIdCardCopyComposesDownloadedSecondSide)
+TEST_F(PictureArrivalTest, RemoteIdCardCopyWhoseSecondSideCannotComeShowsTheFirstSideAlone)
 {
+    SilenceSmallPictureHint();
     ui().组合框1->addItem(QStringLiteral("共享\x05设备"), 100);
     IdCopyFirstSide = 1;
-    QImage second = Solid(2, 1, qRgb(252, 252, 252));
-    second.setPixel(1, 0, qRgb(0, 0, 200));
-    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(second)));
+    // What an earlier download left is no second side.
+    QImage old = Solid(2, 1, qRgb(252, 252, 252));
+    old.setPixel(1, 0, qRgb(0, 0, 200));
+    ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("download.bmp")), Bytes(old)));
     FillCanvas(2, 1, qRgb(255, 255, 255));
     OnRemotePictureReceived(Bytes(Solid(2, 1, qRgb(200, 0, 0))), 2, 1);
 
     EXPECT_EQ(CanvasPixel(0, 0), 0xC80000u);
-    EXPECT_EQ(CanvasPixel(1, 0), 0x0000C8u);
+    EXPECT_EQ(CanvasPixel(1, 0), 0xC80000u);
     EXPECT_EQ(CurrentPicture, canvas().Snapshot());
-    // No second request could be answered here, so the wait ran out.
-    EXPECT_EQ(Messages().back(), QStringLiteral("扫描第二面失败"));
+    // No sharer is listed, so the second request fails at once, with its own message only.
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("准备好复印第二面后请点击【确定】"),
+                                       QStringLiteral("共享扫描仪溢出,错误代码：0x0101  0")}));
     EXPECT_EQ(IdCopySecondSide, 0);
 }
 

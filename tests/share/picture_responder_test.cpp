@@ -1,0 +1,283 @@
+#include "share/picture_responder.h"
+
+#include "app/globals.h"
+#include "share/loopback_client.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <random>
+
+namespace {
+
+// The head exactly as a requester sees it, spelled out byte for byte.
+QByteArray ExpectedHead(const char* length)
+{
+    return QByteArray("HTTP/1.1 200 OK\r\n"
+                      "Server: \xCE\xC4\xBC\xFE\xB4\xAB\xCA\xE4\r\n"
+                      "Content-Disposition: attachment; filename=\"image\"\r\n"
+                      "Content-Length: ") +
+           length + "\r\n\r\n";
+}
+
+QByteArray Pattern(qsizetype n, int seed)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    std::mt19937 rng(seed);
+    for (char& b : bytes) b = char(rng());
+    return bytes;
+}
+
+class PictureResponderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        InitGlobals();
+        Start(PictureResponder::Limits{32, 400, 8192});
+    }
+    void TearDown() override
+    {
+        responder_.reset();
+        ReleaseGlobals();
+    }
+    void Start(PictureResponder::Limits limits)
+    {
+        responder_.reset();
+        responder_ = std::make_unique<PictureResponder>(
+            &server_, PictureResponder::Hooks{[this] { return gate_; }, [this] { return picture_; }}, limits);
+        responder_->SetAwaitedRequester(QHostAddress(QStringLiteral("127.0.0.1")));
+    }
+    // Sends a request and returns what came back before the server closed the connection.
+    QByteArray Exchange(const QByteArray& request)
+    {
+        LoopbackClient client(server_.serverPort());
+        if (client.WaitConnected()) client.Send(request);  // a refused one may close at once
+        EXPECT_TRUE(client.WaitClosed());
+        return client.Received();
+    }
+
+    QTcpServer server_;
+    std::unique_ptr<PictureResponder> responder_;
+    bool gate_ = true;
+    QByteArray picture_;
+};
+
+TEST_F(PictureResponderTest, HeadHasTheExactBytesAndLength)
+{
+    EXPECT_EQ(PictureResponseHeader(0), ExpectedHead("0"));
+    EXPECT_EQ(PictureResponseHeader(0).size(), 107);
+    EXPECT_EQ(PictureResponseHeader(1234567), ExpectedHead("1234567"));
+    EXPECT_EQ(PictureResponseHeader(1234567).size(), 113);
+}
+
+struct BodyCase {
+    const char* name;
+    qsizetype size;
+};
+
+class ResponseBodyTest : public PictureResponderTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(ResponseBodyTest, ResponseIsTheHeadThenThePictureAndNothingAfter)
+{
+    picture_ = Pattern(GetParam().size, 7);
+    const QByteArray got = Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(got.size(), PictureResponseHeader(picture_.size()).size() + picture_.size());
+    EXPECT_TRUE(got == ExpectedHead(QByteArray::number(picture_.size())) + picture_);
+    EXPECT_EQ(responder_->OpenConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResponseBodyTest,
+                         ::testing::Values(BodyCase{"NoScanYet", 0}, BodyCase{"Small", 5},
+                                           BodyCase{"SevenDigits", 1234567},
+                                           BodyCase{"A4At300Dpi", 26100054}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RequestCase {
+    const char* name;
+    QByteArray request;
+    bool answered;
+};
+
+const RequestCase kRequests[] = {
+    {"RequestLineAlone", "GET / HTTP/1.1\r\n\r\n", true},
+    {"RequestLineWithHeaders", "GET / HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n", true},
+    {"RequestLineWithoutBlankLine", "GET / HTTP/1.1\r\n", true},
+    {"RequestLineBehindOtherBytes", "junk GET / HTTP/1.1\r\n", true},
+    {"OtherPath", "GET /image HTTP/1.1\r\n\r\n", false},
+    {"LowerCase", "get / http/1.1\r\n\r\n", false},
+    {"OtherMethod", "POST / HTTP/1.1\r\n\r\n", false},
+    {"OlderVersion", "GET / HTTP/1.0\r\n\r\n", false},
+    {"Garbage", QByteArray("\x00\xff\x16\x03\x01", 5), false},
+    {"RequestLineBeyondTheGatheredBytes", QByteArray(8192, 'a') + "GET / HTTP/1.1\r\n\r\n", false},
+    {"RequestLineCutByTheGatheredBytes", QByteArray(8185, 'a') + "GET / HTTP/1.1\r\n\r\n", false},
+    {"RequestLineEndingAtTheGatheredBytes", QByteArray(8178, 'a') + "GET / HTTP/1.1", true},
+};
+
+class RequestMatchTest : public PictureResponderTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestMatchTest, OnlyTheRootRequestLineIsAnsweredAndEveryConnectionEnds)
+{
+    picture_ = "BMpicture";
+    const QByteArray got = Exchange(GetParam().request);
+    if (GetParam().answered)
+        EXPECT_EQ(got, ExpectedHead("9") + picture_);
+    else
+        EXPECT_TRUE(got.isEmpty()) << got.toStdString();
+    EXPECT_EQ(responder_->OpenConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestMatchTest, ::testing::ValuesIn(kRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureResponderTest, RequestLineSplitOverSeveralReadsIsAnswered)
+{
+    picture_ = "split";
+    LoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.WaitConnected());
+    for (const char* piece : {"GE", "T / HT", "TP/1", ".1\r\nHost: a\r\n\r\n"}) {
+        client.Send(piece);
+        PumpFor(30);
+        if (client.Closed()) break;
+    }
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.Received(), ExpectedHead("5") + "split");
+}
+
+TEST_F(PictureResponderTest, OnlyTheAwaitedRequesterIsAnswered)
+{
+    picture_ = "mine";
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    responder_->SetAwaitedRequester(other);
+    {
+        LoopbackClient stranger(server_.serverPort());  // from 127.0.0.1
+        stranger.WaitConnected();
+        stranger.Send("GET / HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(stranger.WaitClosed());
+        EXPECT_TRUE(stranger.Received().isEmpty());
+    }
+    LoopbackClient awaited(server_.serverPort(), other);
+    ASSERT_TRUE(awaited.WaitConnected());
+    awaited.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(awaited.WaitClosed());
+    EXPECT_EQ(awaited.Received(), ExpectedHead("4") + "mine");
+}
+
+TEST_F(PictureResponderTest, NobodyIsAnsweredBeforeARemoteScanWasAccepted)
+{
+    responder_->SetAwaitedRequester(QHostAddress());
+    EXPECT_TRUE(Exchange("GET / HTTP/1.1\r\n\r\n").isEmpty());
+}
+
+TEST_F(PictureResponderTest, ClosedGateLeavesARequestUnansweredUntilItsTimeEnds)
+{
+    gate_ = false;
+    picture_ = "hidden";
+    LoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.WaitConnected());
+    client.Send("GET / HTTP/1.1\r\n\r\n");
+    PumpFor(150);
+    EXPECT_FALSE(client.Closed());  // still waiting within its 400 ms
+    ASSERT_TRUE(client.WaitClosed(3000));
+    EXPECT_TRUE(client.Received().isEmpty());
+}
+
+TEST_F(PictureResponderTest, ResponseCarriesThePictureAsItWasWhenTheRequestArrived)
+{
+    const QByteArray first = Pattern(20 << 20, 1);
+    picture_ = first;
+    LoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.WaitConnected());
+    client.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return !client.Received().isEmpty(); }));
+    picture_ = Pattern(20 << 20, 2);  // the next scan replaces the picture meanwhile
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(client.Received() == PictureResponseHeader(first.size()) + first);
+}
+
+TEST_F(PictureResponderTest, AtTheLimitANewRequesterConnectionClosesTheOldestWaitingOne)
+{
+    picture_ = "last";
+    std::list<LoopbackClient> idle;
+    for (int i = 0; i < 32; ++i) {
+        idle.emplace_back(server_.serverPort());
+        ASSERT_TRUE(idle.back().WaitConnected());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return responder_->OpenConnections() == 32; }));
+    LoopbackClient real(server_.serverPort());
+    ASSERT_TRUE(real.WaitConnected());
+    real.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(real.WaitClosed());
+    EXPECT_EQ(real.Received(), ExpectedHead("4") + "last");
+    EXPECT_TRUE(idle.front().WaitClosed(1000));
+    for (auto it = std::next(idle.begin()); it != idle.end(); ++it) EXPECT_FALSE(it->Closed());
+}
+
+// Idle, garbage and half-sent connections, far more than the limit: none keeps a descriptor
+// once their time is up, and a real request among them is still answered.
+TEST_F(PictureResponderTest, HundredsOfBadConnectionsLeaveNoDescriptorBehind)
+{
+    picture_ = "survivor";
+    // One exchange first, so that what the process opens once for sockets is there already.
+    ASSERT_EQ(Exchange("GET / HTTP/1.1\r\n\r\n"), ExpectedHead("8") + "survivor");
+    PumpFor(20);
+    const int before = OpenDescriptors();
+    const std::string beforeList = DescribeDescriptors();
+    std::list<LoopbackClient> bad;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 200; ++i) {
+        bad.emplace_back(server_.serverPort());
+        LoopbackClient& c = bad.back();
+        if (!c.WaitConnected(2000)) continue;
+        switch (i % 4) {
+        case 0: break;  // idle
+        case 1: c.Send(Pattern(100 + int(rng() % 3000), i)); break;
+        case 2: c.Send(Pattern(9000, i)); break;  // more than is ever gathered
+        case 3: c.Send("GET / HT"); break;
+        }
+        if (i % 20 == 0) PumpFor(5);
+        EXPECT_LE(responder_->OpenConnections(), 32);
+    }
+    LoopbackClient real(server_.serverPort());
+    ASSERT_TRUE(real.WaitConnected());
+    real.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(real.WaitClosed());
+    EXPECT_EQ(real.Received(), ExpectedHead("8") + "survivor");
+
+    // The server ends each of them by itself within its time.
+    EXPECT_TRUE(PumpUntil([&] { return responder_->OpenConnections() == 0; }, 5000));
+    for (LoopbackClient& c : bad) EXPECT_TRUE(c.WaitClosed(1000));
+    for (LoopbackClient& c : bad) c.Drop();
+    real.Drop();
+    EXPECT_TRUE(PumpUntil([&] { return OpenDescriptors() <= before; }, 5000))
+        << "before:\n" << beforeList << "after:\n" << DescribeDescriptors();
+}
+
+TEST_F(PictureResponderTest, ClientGoingAwayMidResponseEndsTheConnection)
+{
+    picture_ = Pattern(26 << 20, 3);
+    LoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.WaitConnected());
+    client.Socket().setReadBufferSize(64 * 1024);
+    client.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return !client.Received().isEmpty(); }));
+    client.Drop();
+    EXPECT_TRUE(PumpUntil([&] { return responder_->OpenConnections() == 0; }, 5000));
+}
+
+TEST_F(PictureResponderTest, RemovingTheResponderMidResponseClosesItsConnections)
+{
+    picture_ = Pattern(26 << 20, 4);
+    LoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.WaitConnected());
+    client.Socket().setReadBufferSize(64 * 1024);
+    client.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return !client.Received().isEmpty(); }));
+    responder_.reset();
+    EXPECT_TRUE(client.WaitClosed(5000));
+    EXPECT_LT(client.Received().size(), picture_.size());
+}
+
+}  // namespace
