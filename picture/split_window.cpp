@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
+#include <QRegion>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -41,6 +42,13 @@ Canvas* ShownCanvas(const SplitControls& ui)
     const int c = ui.高级选择夹1->currentIndex();
     if (c <= 0) return WholePictureCanvas;
     return c <= PartCanvases->size() ? (*PartCanvases)[c - 1].data() : nullptr;
+}
+
+// A scrolled canvas shows only inside the canvas area, never over the controls around it.
+void ClipToCanvasArea(const SplitControls& ui, Canvas* canvas)
+{
+    const QRect area(0, kCanvasTop, ui.纵向滚动条1->x(), ui.横向滚动条1->y() - kCanvasTop);
+    canvas->setMask(QRegion(area.translated(-canvas->pos())));
 }
 
 void HideEveryCanvas()
@@ -212,6 +220,7 @@ void ShowCurrentSplitPart()
     ui->横向滚动条1->setValue(0);
     shown->show();
     shown->move(0, kCanvasTop);
+    ClipToCanvasArea(*ui, shown);
     // A canvas smaller than the area does not scroll.
     ui->纵向滚动条1->setRange(0, std::max(0, shown->height() - ui->纵向滚动条1->height()));
     ui->横向滚动条1->setRange(0, std::max(0, shown->width() - ui->横向滚动条1->width()));
@@ -221,14 +230,20 @@ void OnSplitHScrollChanged()
 {
     SplitControls* ui = SplitUi();
     if (!ui) return;
-    if (Canvas* shown = ShownCanvas(*ui)) shown->move(0 - ui->横向滚动条1->value(), shown->y());
+    if (Canvas* shown = ShownCanvas(*ui)) {
+        shown->move(0 - ui->横向滚动条1->value(), shown->y());
+        ClipToCanvasArea(*ui, shown);
+    }
 }
 
 void OnSplitVScrollChanged()
 {
     SplitControls* ui = SplitUi();
     if (!ui) return;
-    if (Canvas* shown = ShownCanvas(*ui)) shown->move(shown->x(), kCanvasTop - ui->纵向滚动条1->value());
+    if (Canvas* shown = ShownCanvas(*ui)) {
+        shown->move(shown->x(), kCanvasTop - ui->纵向滚动条1->value());
+        ClipToCanvasArea(*ui, shown);
+    }
 }
 
 void SelectSplitTab(int index)
