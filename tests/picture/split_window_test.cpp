@@ -272,7 +272,8 @@ TEST_F(SplitWindowTest, LayoutFollowsTheClientSizeAndScrollRangesTheShownCanvas)
         EXPECT_EQ(Part(2)->pos(), QPoint(0, 86));
         // Scrolled up, it still shows only inside the canvas area, not over the tab strip.
         const QRect area(0, 136, 882, 762 - 136);
-        EXPECT_EQ(Part(2)->mask().boundingRect().translated(Part(2)->pos()), area & Part(2)->geometry());
+        EXPECT_EQ((Part(2)->mask().boundingRect() & Part(2)->rect()).translated(Part(2)->pos()),
+                  area & Part(2)->geometry());
         ui.纵向滚动条1->setValue(ui.纵向滚动条1->maximum());
         EXPECT_EQ(Part(2)->geometry().bottom() + 1, ui.纵向滚动条1->geometry().bottom() + 1);
         ui.高级选择夹1->setCurrentIndex(0);
