@@ -7,7 +7,6 @@
 #include "picture/split_saving.h"
 #include "platform/canvas.h"
 #include "platform/line_control.h"
-#include "platform/window_frame.h"
 #include "ui/main_ui.h"
 
 #include <QApplication>
