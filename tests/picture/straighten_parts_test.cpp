@@ -166,6 +166,18 @@ TEST_F(StraightenPartsTest, FailingLibraryLeavesEveryPartAsItWas)
     });
 }
 
+TEST_F(StraightenPartsTest, ResultTooLargeToBeAPictureLeavesEveryPartAsItWas)
+{
+    SetImageLibraryPathForTests(QStringLiteral(PELORA_OVERSIZED_VEXAIMG_PATH));
+    OnTwoParts([&](SplitControls& ui) {
+        const Snapshot one = Take(1), two = Take(2);
+        ui.全部->trigger();
+        ExpectUnchanged(1, one);
+        ExpectUnchanged(2, two);
+        EXPECT_TRUE(RecordedDialogs().empty());
+    });
+}
+
 TEST_F(StraightenPartsTest, ManualModeWithoutPartsStraightensNothing)
 {
     ASSERT_TRUE(RunSplitWindow(MainUi().手动裁减, [&](SplitControls& ui) {
