@@ -166,6 +166,12 @@ struct OutcomeCase {
     bool ok;
     QByteArray body;
 };
+// Printed by name in test listings.
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 const QByteArray kTen = "0123456789";
 
