@@ -44,18 +44,12 @@ void ShowSmallPictureHint(int width)
     if (answer == 1) WriteSetting(SettingKey::SmallHintOff, QStringLiteral("1"));
 }
 
-// The canvas, given as its snapshot, becomes the current picture and the new start of free
-// rotation.
-void TakeAsCurrentPicture(const QByteArray& snapshot)
-{
-    RotationBase->picture = snapshot;
-    RotationBase->angle = 0;
-    CurrentPicture = snapshot;
-}
-
+// The canvas becomes the current picture and the new start of free rotation.
 void TakeCanvasAsCurrentPicture(const Canvas& canvas)
 {
-    TakeAsCurrentPicture(canvas.Snapshot());
+    RotationBase->picture = canvas.Snapshot();
+    RotationBase->angle = 0;
+    CurrentPicture = RotationBase->picture;
 }
 
 // Draws the scan by the first matching mode and returns the picture a copy print shows.
@@ -86,14 +80,9 @@ QImage DrawByMode(Canvas& canvas, const QByteArray& picture, Source source)
     } else {
         int w = 0, h = 0;
         if (BmpSize(picture, &w, &h) && canvas.Image().size() == QSize(w, h)) {
-            // Decoded straight onto the canvas; when the bytes are just what a snapshot of it
-            // gives, they become the current picture themselves.
+            // Decoded straight onto the canvas; bytes in its snapshot form become that snapshot.
             canvas.DrawPictureBytes(picture, 0, 0);
             shown = canvas.Image();
-            if (IsPlainBmp24(picture)) {
-                TakeAsCurrentPicture(picture);
-                return shown;
-            }
         } else {
             shown = DecodeBmp(picture);
             DrawWithCopyMode(canvas, shown, 0);
