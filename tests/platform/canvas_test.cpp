@@ -134,3 +134,28 @@ TEST(CanvasTest, SnapshotsOfSeveralCanvasesMatchTheirOwn)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(DecodeBmp(snapshots[i]), canvases[size_t(i)]->Image()) << i;
     EXPECT_TRUE(Canvas::Snapshots({}).isEmpty());
 }
+
+TEST(CanvasTest, PictureBytesCoveringTheCanvasBecomeItsSnapshot)
+{
+    QImage img = Filled(5, 3, qRgb(10, 20, 30));
+    img.setPixel(4, 2, qRgb(200, 100, 50));
+    const QByteArray plain = EncodeBmp24(img);
+    Canvas canvas;
+    canvas.resize(5, 3);
+    ASSERT_TRUE(canvas.DrawPictureBytes(plain, 0, 0));
+    EXPECT_EQ(canvas.Image(), img);
+    EXPECT_EQ(canvas.Snapshot().constData(), plain.constData());  // the same bytes, not a copy
+    canvas.DrawLine(0, 0, 4, 0, Qt::black);
+    EXPECT_EQ(canvas.Snapshot(), EncodeBmp24(canvas.Image()));
+
+    // Bytes in another layout, or not covering the canvas, are encoded afresh.
+    QByteArray otherDpi = plain;
+    otherDpi[38] = char(0xC4);
+    otherDpi[39] = char(0x0E);
+    ASSERT_TRUE(canvas.DrawPictureBytes(otherDpi, 0, 0));
+    EXPECT_EQ(canvas.Snapshot(), plain);
+    canvas.resize(6, 3);
+    ASSERT_TRUE(canvas.DrawPictureBytes(plain, 1, 0));
+    EXPECT_EQ(canvas.Snapshot(), EncodeBmp24(canvas.Image()));
+    EXPECT_EQ(canvas.Image().pixel(5, 2), qRgb(200, 100, 50));
+}
