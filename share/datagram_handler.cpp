@@ -152,6 +152,10 @@ QString FindLocalAddressInPeerSubnet(const QString& peer)
 {
     const QStringList own = MachineIpv4Addresses();
     const QString network = peer.left(peer.lastIndexOf(QLatin1Char('.')));
+    // An address of the peer's own network comes first: the reply leaves from it, and the
+    // requester takes only a reply that comes from the address it names.
+    for (const QString& address : own)
+        if (address.left(address.lastIndexOf(QLatin1Char('.'))) == network) return address;
     for (const QString& address : own)
         if (address.contains(network)) return address;
     return {};

@@ -58,6 +58,10 @@ TEST_F(DatagramHandlerTest, WhichOwnAddressAnswersADiscovery)
     const Case cases[] = {
         {"second address in the peer's network", {"10.0.0.5", "192.168.1.40"}, "192.168.1.40"},
         {"text that holds the peer's network", {"192.168.10.7"}, "192.168.10.7"},
+        {"peer's network before an address that only holds its text", {"192.168.10.7", "192.168.1.40"},
+         "192.168.1.40"},
+        {"peer's network before an address that holds it further on", {"10.192.168.1", "192.168.1.40"},
+         "192.168.1.40"},
         {"first of two matching", {"192.168.1.9", "192.168.1.40"}, "192.168.1.9"},
         {"no address in the peer's network", {"10.0.0.5", "172.16.1.2"}, ""},
         {"no address at all", {}, ""},
