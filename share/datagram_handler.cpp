@@ -127,6 +127,8 @@ void ServeRemoteScan(const RemoteScanRequest& request)
         return;
     }
     ScannerState = QStringLiteral("2");
+    // The picture of an earlier requester is never this one's, even when this scan fails.
+    RemoteScanPicture.clear();
     SetAwaitedPictureRequester(request.sender.address);
     SendRemoteScanReply(request.sender, QString::number(kRemoteScanStarted));
     const bool arrived = ScanForRequester(*MainUi().数码设备1, RemoteScanSetup(request, *source));
