@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/settings_store.h"
 #include "picture/saving.h"
+#include "picture/split_window.h"
 #include "platform/dialogs.h"
 #include "platform/scanner.h"
 #include "platform/shell.h"
@@ -30,8 +31,7 @@ void OpenMakerPage(const char* settingKey)
 bool ServeWithoutDevice(int position)
 {
     switch (position) {
-    case 6:  // split window: wired with the split window
-        return true;
+    case 6: OpenSplitPictureWindow(); return true;
     case 8: OpenLongPictureModule(); return true;
     case 7: OpenSaveFolder(); return true;
     case 10: OpenMakerPage("商城网址"); return true;

@@ -202,13 +202,14 @@ void SaveScannedPicture()
     AppendSavedFileRow(o.path);
 }
 
-void SavePictureBytes(const QByteArray& picture)
+SaveOutcome SavePictureBytes(const QByteArray& picture)
 {
     const SaveOutcome o = SaveWithWindowSettings(picture, NameMoment::AfterTempWrite);
     if (o.result == kConvertOk)
         AppendSavedFileRow(o.path);
     else if (o.result != 0)
         ShowMessage(FailureText(o), MbPlain);
+    return o;
 }
 
 void OpenSaveFolder()

@@ -32,7 +32,7 @@ void SaveCurrentImage();
 // Waits for the pending scan picture, then saves what 画板1 shows.
 void SaveScannedPicture();
 // Saves the given picture bytes; reports failures only.
-void SavePictureBytes(const QByteArray& picture);
+SaveOutcome SavePictureBytes(const QByteArray& picture);
 
 // Opens the folder of 编辑框2 in the file browser (nothing when it is no directory).
 void OpenSaveFolder();

@@ -1,5 +1,7 @@
 #include "platform/bmp_codec.h"
 
+#include <QSysInfo>
+
 #include <cstring>
 
 namespace {
@@ -142,6 +144,31 @@ QByteArray NewBmp24(int width, int height)
     return out;
 }
 
+void WriteBmp24Row(const QRgb* s, int w, quint32 rowBytes, uchar* d)
+{
+    int x = 0;
+    // Four pixels (blue, green, red in their low bytes) make three 32-bit words.
+    for (; x + 4 <= w; x += 4) {
+        const quint32 c0 = s[x], c1 = s[x + 1], c2 = s[x + 2], c3 = s[x + 3];
+        const quint32 words[3] = {(c0 & 0xFFFFFFu) | c1 << 24, ((c1 >> 8) & 0xFFFFu) | c2 << 16,
+                                  ((c2 >> 16) & 0xFFu) | c3 << 8};
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(d, words, 12);
+        } else {
+            for (int i = 0; i < 12; ++i) d[i] = uchar(words[i / 4] >> (8 * (i % 4)));
+        }
+        d += 12;
+    }
+    for (; x < w; ++x) {
+        const QRgb c = s[x];
+        d[0] = uchar(c);
+        d[1] = uchar(c >> 8);
+        d[2] = uchar(c >> 16);
+        d += 3;
+    }
+    for (quint32 pad = static_cast<quint32>(w) * 3; pad < rowBytes; ++pad) *d++ = 0;
+}
+
 QByteArray EncodeBmp24(const QImage& image)
 {
     if (image.isNull()) return {};
@@ -153,17 +180,8 @@ QByteArray EncodeBmp24(const QImage& image)
     if (out.isEmpty()) return {};
     const quint32 rowBytes = Bmp24RowBytes(w);
     auto* p = reinterpret_cast<uchar*>(out.data());
-    for (int y = 0; y < h; ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(h - 1 - y));
-        uchar* d = p + 54 + static_cast<quint64>(y) * rowBytes;
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = s[x];
-            d[0] = uchar(c);
-            d[1] = uchar(c >> 8);
-            d[2] = uchar(c >> 16);
-            d += 3;
-        }
-        for (quint32 pad = static_cast<quint32>(w) * 3; pad < rowBytes; ++pad) *d++ = 0;
-    }
+    for (int y = 0; y < h; ++y)
+        WriteBmp24Row(reinterpret_cast<const QRgb*>(src.constScanLine(h - 1 - y)), w, rowBytes,
+                      p + 54 + static_cast<quint64>(y) * rowBytes);
     return out;
 }

@@ -32,6 +32,8 @@ QByteArray EncodeBmp24(const QImage& image);
 // Empty for a size of zero.
 QByteArray NewBmp24(int width, int height);
 quint32 Bmp24RowBytes(int width);
+// One row of such bytes, padding included, from width pixels of an RGB32 scan line.
+void WriteBmp24Row(const QRgb* source, int width, quint32 rowBytes, uchar* target);
 
 // Width and height of picture bytes without decoding; false when unreadable.
 bool BmpSize(const QByteArray& bytes, int* width, int* height);

@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 Canvas::Canvas(QWidget* parent, QColor ground) : QWidget(parent), ground_(ground)
 {
@@ -25,6 +27,21 @@ void Canvas::Clear()
 {
     FitImageToWidget();
     image_.fill(ground_);
+    Changed();
+}
+
+void Canvas::SetPicture(const QImage& picture)
+{
+    if (picture.isNull()) return;
+    // The image first, so that the resize finds it at the new size.
+    image_ = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    resize(image_.size());
+    Changed();
+}
+
+void Canvas::Changed()
+{
+    snapshot_.clear();
     update();
 }
 
@@ -32,6 +49,7 @@ void Canvas::FitImageToWidget() const
 {
     const int w = std::max(0, width()), h = std::max(0, height());
     if (image_.width() == w && image_.height() == h && !image_.isNull()) return;
+    snapshot_.clear();
     QImage next(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     next.fill(Qt::white);
     if (!image_.isNull()) {
@@ -71,7 +89,7 @@ void Canvas::DrawPicture(const QImage& picture, int x, int y, int w, int h,
         else
             std::copy_n(s, target.width(), d);
     }
-    update();
+    Changed();
 }
 
 bool Canvas::DrawPictureBytes(const QByteArray& bytes, int x, int y, int w, int h,
@@ -89,7 +107,7 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, QColor colour, int width)
     QPainter p(&image_);
     p.setPen(QPen(colour, width));
     p.drawLine(x1, y1, x2, y2);
-    update();
+    Changed();
 }
 
 void Canvas::DrawText(int x, int y, const QString& text, int angleTenths, const QFont& font, QColor colour)
@@ -102,7 +120,7 @@ void Canvas::DrawText(int x, int y, const QString& text, int angleTenths, const 
     p.translate(x, y);
     if (angleTenths != 0) p.rotate(-angleTenths / 10.0);
     p.drawText(0, QFontMetrics(font).ascent(), text);
-    update();
+    Changed();
 }
 
 int Canvas::TextWidth(const QString& text, const QFont& font)
@@ -110,10 +128,33 @@ int Canvas::TextWidth(const QString& text, const QFont& font)
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
+QList<QByteArray> Canvas::Snapshots(const QList<const Canvas*>& canvases)
+{
+    // Widgets are sized on this thread; only the encoding of the images runs beside it.
+    std::vector<QImage> images;
+    for (const Canvas* c : canvases) {
+        c->FitImageToWidget();
+        images.push_back(c->snapshot_.isEmpty() ? c->image_ : QImage());
+    }
+    std::vector<QByteArray> encoded(images.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < images.size(); ++i)
+        if (!images[i].isNull()) workers.emplace_back([&, i] { encoded[i] = EncodeBmp24(images[i]); });
+    if (!images.empty() && !images[0].isNull()) encoded[0] = EncodeBmp24(images[0]);
+    for (std::thread& w : workers) w.join();
+    QList<QByteArray> out;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (!images[i].isNull()) canvases[qsizetype(i)]->snapshot_ = encoded[i];
+        out.append(canvases[qsizetype(i)]->snapshot_);
+    }
+    return out;
+}
+
 QByteArray Canvas::Snapshot() const
 {
     FitImageToWidget();
-    return EncodeBmp24(image_);
+    if (snapshot_.isEmpty()) snapshot_ = EncodeBmp24(image_);
+    return snapshot_;
 }
 
 void Canvas::paintEvent(QPaintEvent* event)

@@ -34,8 +34,14 @@ public:
                   const QFont& font = QFont(), QColor colour = Qt::black);
     static int TextWidth(const QString& text, const QFont& font = QFont());
 
-    // The canvas content as picture bytes (24-bit BMP).
+    // Takes the picture as the whole content and the canvas's size; the pixels are shared with
+    // the caller's image until either is changed.
+    void SetPicture(const QImage& picture);
+
+    // The canvas content as picture bytes (24-bit BMP), kept until the content changes.
     QByteArray Snapshot() const;
+    // The snapshots of several canvases, taken side by side on the cores.
+    static QList<QByteArray> Snapshots(const QList<const Canvas*>& canvases);
     const QImage& Image() const
     {
         FitImageToWidget();
@@ -45,9 +51,10 @@ public:
     QImage& MutableImage()
     {
         FitImageToWidget();
+        snapshot_.clear();
         return image_;
     }
-    void Changed() { update(); }
+    void Changed();
 
 Q_SIGNALS:
     void mousePressed(Qt::MouseButton button, int x, int y);
@@ -70,4 +77,5 @@ private:
 
     QColor ground_;
     mutable QImage image_;
+    mutable QByteArray snapshot_;  // empty until taken, and after every change
 };

@@ -8,8 +8,12 @@
 #include "platform/gbk.h"
 #include "platform/local_addresses.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <sys/mount.h>
 
@@ -113,4 +117,32 @@ ReadOnlyMount::ReadOnlyMount(const QString& folder, Content content) : path_(QFi
 ReadOnlyMount::~ReadOnlyMount()
 {
     if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// Scanner backends are loaded and unloaded by SANE itself; what they keep is not ours to report.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+int RunTestsHeadless(int argc, char** argv, ::testing::Environment* extra)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR")) qputenv("SANE_CONFIG_DIR", PELORA_SOURCE_DIR "/data/sane");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PeloraTestEnvironment);
+    if (extra) ::testing::AddGlobalTestEnvironment(extra);
+    return RUN_ALL_TESTS();
 }

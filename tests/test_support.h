@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,10 @@ class PeloraTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override;
 };
+
+// A test program's entry: a headless QApplication, the SANE test backend, the Pelora test
+// environment and, when given, one more environment of the program's own (taken over by gtest).
+int RunTestsHeadless(int argc, char** argv, ::testing::Environment* extra = nullptr);
 
 // Base fixture: a temporary program directory (with a desktop folder of its own), fresh
 // program-wide variables, dialogs answered OK unless a test scripts them, wait steps scaled
@@ -65,3 +70,11 @@ private:
     bool mounted_ = false;
     QString why_;
 };
+
+// Runs events in real time (not through the wait seam) until done() holds or ms pass: for tests
+// that talk to real sockets or threads.
+bool PumpUntil(const std::function<bool()>& done, int ms = 15000);
+inline void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}

@@ -8,5 +8,6 @@ void BindSettingsEvents(MainControls& ui);    // settings, saved-file list, debu
 void BindScanEvents(MainControls& ui);        // device list, scanner unit
 void BindSavingEvents(MainControls& ui);      // save buttons, main tool bar, auto-save
 void BindPageViewEvents(MainControls& ui);    // image tool bar, scroll bars, page canvas
+void BindSplitMenuEvents(MainControls& ui);   // the split modes of 分割菜单
 void BindServicesEvents(MainControls& ui);    // device report, update check, adverts
 void BindShareEvents(MainControls& ui);       // share endpoint, share menu items

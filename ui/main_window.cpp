@@ -67,6 +67,7 @@ std::unique_ptr<QMainWindow> CreateMainWindow()
     BindScanEvents(ui);
     BindSavingEvents(ui);
     BindPageViewEvents(ui);
+    BindSplitMenuEvents(ui);
     BindServicesEvents(ui);
     BindShareEvents(ui);
     OnMainWindowCreated();

@@ -109,6 +109,7 @@ const QString kNoModuleInfo = QStringLiteral("网络异常,无法获取模块信
 
 TEST_F(MainToolbarTest, WithoutDeviceOnlyTheDirectButtonsWork)
 {
+    const SplitWindowCloser closer;  // 分割保存 opens the split window
     SetPages();
     struct Case {
         int position;
@@ -287,6 +288,7 @@ TEST_F(MainToolbarTest, NormalScanWithAutoSaveThroughTheVirtualScanner)
 
 TEST_F(MainToolbarTest, DebugLogGetsOneLinePerScanModePressWithADevice)
 {
+    const SplitWindowCloser closer;  // 分割保存 opens the split window
     MainUi().调试->trigger();
     ASSERT_TRUE(MainUi().调试->isChecked());
     for (int position = 0; position <= 15; ++position) Press(position);  // no device: nothing logged

@@ -3,13 +3,7 @@
 #include "private_cups.h"
 #include "test_support.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
-
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace {
 
@@ -38,11 +32,5 @@ PrivateCups& TestCups()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR")) qputenv("SANE_CONFIG_DIR", PELORA_SOURCE_DIR "/data/sane");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new PeloraTestEnvironment);
-    ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
-    return RUN_ALL_TESTS();
+    return RunTestsHeadless(argc, argv, new CupsEnvironment);
 }

@@ -48,7 +48,7 @@ TEST(BmpCodecTest, WriterLayout)
 
 TEST(BmpCodecTest, RoundTripKeepsEveryPixel)
 {
-    for (QSize s : {QSize(1, 1), QSize(7, 5), QSize(64, 33)}) {
+    for (QSize s : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(4, 4), QSize(5, 1), QSize(7, 5), QSize(64, 33)}) {
         const QImage img = Pattern(s.width(), s.height());
         const QImage back = DecodeBmp(EncodeBmp24(img));
         ASSERT_EQ(back.size(), img.size());

@@ -59,23 +59,6 @@ QList<QSslCertificate> TestRoot()
     return QSslCertificate::fromData(QByteArray(kTestRootPem), QSsl::Pem);
 }
 
-// Runs events in real time until done() holds or ms pass.
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void PumpFor(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
-
 // A loopback server that answers each request (read up to the blank line) by its path: the
 // scripted bytes are sent, then the connection is closed unless keepOpen.
 class ScriptedServer {
@@ -183,6 +166,12 @@ struct OutcomeCase {
     bool ok;
     QByteArray body;
 };
+// Printed by name in test listings.
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 const QByteArray kTen = "0123456789";
 

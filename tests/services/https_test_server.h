@@ -3,6 +3,7 @@
 // certificate for 127.0.0.1 it signed are made with openssl once per test process; the server
 // listens on a free port and answers each GET by its path (404 for unknown paths).
 #include "platform/http_client.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -115,14 +116,3 @@ private:
     QMap<QByteArray, int> requests_;
 };
 
-// Runs events in real time until done() holds or ms pass.
-inline bool PumpEventsUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}

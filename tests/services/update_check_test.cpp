@@ -64,11 +64,11 @@ protected:
     QLabel* Notice() const { return MainUi().标签16; }
     bool WaitForOutcome()
     {
-        return PumpEventsUntil([this] { return Notice()->text() != kChecking; });
+        return PumpUntil([this] { return Notice()->text() != kChecking; });
     }
     bool WaitForAdverts(int n)
     {
-        return PumpEventsUntil([n] { return AdvertList->size() == n; });
+        return PumpUntil([n] { return AdvertList->size() == n; });
     }
     // The colour of the advert shown; 0 when none is.
     static QRgb Shown()
@@ -128,7 +128,7 @@ TEST_F(UpdateCheckTest, NewerVersionIsNoticedAndTwoAdvertsTakeTurnsEveryThreeSec
 
     // The clock's ticks reach the slideshow.
     clock->setInterval(1);
-    EXPECT_TRUE(PumpEventsUntil([] { return AdvertIndex == 2; }));
+    EXPECT_TRUE(PumpUntil([] { return AdvertIndex == 2; }));
     EXPECT_TRUE(Messages().isEmpty());
 }
 
@@ -228,7 +228,7 @@ TEST_F(UpdateCheckTest, AdvertsEndAtTheFirstEmptyKeyAndAtTwenty)
     QStringList lines = {"校验=" + kMarker, "AD1=", "AD2=" + server_.Url("/ad/x.png")};
     StartWith(Page(lines));
     ASSERT_TRUE(WaitForOutcome());
-    PumpEventsUntil([] { return false; }, 300);
+    PumpUntil([] { return false; }, 300);
     EXPECT_TRUE(AdvertList->isEmpty());
     EXPECT_EQ(server_.Requests("/ad/x.png"), 0);
     Click(MainUi().广告图片, QEvent::MouseButtonRelease);
@@ -240,7 +240,7 @@ TEST_F(UpdateCheckTest, AdvertsEndAtTheFirstEmptyKeyAndAtTwenty)
     server_.Serve("/ad/x.png", Png(0x010101));
     Restart();
     ASSERT_TRUE(WaitForAdverts(20));
-    PumpEventsUntil([] { return false; }, 300);
+    PumpUntil([] { return false; }, 300);
     EXPECT_EQ(AdvertList->size(), 20);
 }
 
@@ -265,7 +265,7 @@ TEST_F(UpdateCheckTest, MenuCheckAnswersWithoutHoldingTheWindow)
     MainUi().更新->trigger();
     MainUi().更新->trigger();  // ignored while the first runs
     EXPECT_TRUE(Messages().isEmpty());  // the fetch runs beside the window
-    ASSERT_TRUE(PumpEventsUntil([this] { return !Messages().isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !Messages().isEmpty(); }));
     EXPECT_EQ(Messages(), QStringList{"发现新版本，点击确定查看 /41"});
     EXPECT_EQ(Notice()->text(), "发现新版本");
     EXPECT_EQ(opened_, QStringList{"https://dl.example/5"});
@@ -275,19 +275,19 @@ TEST_F(UpdateCheckTest, MenuCheckAnswersWithoutHoldingTheWindow)
     ClearRecordedDialogs();
     server_.Serve("/up/plra.html", Page({"校验=" + kMarker, "版本=PLRA V4.0"}));
     MainUi().更新->trigger();
-    ASSERT_TRUE(PumpEventsUntil([this] { return Notice()->text() == kUpToDate; }));
+    ASSERT_TRUE(PumpUntil([this] { return Notice()->text() == kUpToDate; }));
 
     // Cancel opens nothing; a page without the marker is a failure message.
     SetDialogResponder([](const DialogCall&) { return DialogAnswer{1, {}, true}; });
     opened_.clear();
     server_.Serve("/up/plra.html", Page({"校验=" + kMarker, "版本=X"}));
     MainUi().更新->trigger();
-    ASSERT_TRUE(PumpEventsUntil([this] { return !Messages().isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !Messages().isEmpty(); }));
     EXPECT_TRUE(opened_.isEmpty());
     ClearRecordedDialogs();
     server_.Serve("/up/plra.html", Page({"版本=X"}));
     MainUi().更新->trigger();
-    ASSERT_TRUE(PumpEventsUntil([this] { return !Messages().isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !Messages().isEmpty(); }));
     EXPECT_EQ(Messages(), QStringList{"联网失败,请手动查看更新 /10"});
 }
 

@@ -373,6 +373,12 @@ struct DropCase {
     const char* from;
     int port;
 };
+// Printed by name in test listings.
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 QByteArray Sealed(const QString& text) { return EncryptLanMessage(text, ShareKey()); }
 

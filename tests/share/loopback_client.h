@@ -1,5 +1,7 @@
 #pragma once
-// Loopback helpers for the share tests: real-time event pumping and a scripted TCP client.
+// Loopback helpers for the share tests: open descriptors and a scripted TCP client.
+#include "test_support.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,23 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-// Runs events in real time until done() holds or ms pass.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-inline void PumpFor(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
 
 inline int OpenDescriptors()
 {

@@ -77,6 +77,12 @@ struct BodyCase {
     const char* name;
     qsizetype size;
 };
+// Printed by name in test listings.
+void PrintTo(const BodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class ResponseBodyTest : public PictureResponderTest, public ::testing::WithParamInterface<BodyCase> {};
 
@@ -100,6 +106,12 @@ struct RequestCase {
     QByteArray request;
     bool answered;
 };
+// Printed by name in test listings.
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 const RequestCase kRequests[] = {
     {"RequestLineAlone", "GET / HTTP/1.1\r\n\r\n", true},

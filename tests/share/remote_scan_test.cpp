@@ -178,6 +178,12 @@ struct ReplyCase {
     QStringList codes;
     QString message;  // "" = none
 };
+// Printed by name in test listings.
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class RemoteReplyTest : public RemoteScanTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -240,6 +246,12 @@ struct BodyCase {
     const char* name;
     QByteArray response;  // empty: the server never answers
 };
+// Printed by name in test listings.
+void PrintTo(const BodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 QByteArray HttpOk(const QByteArray& body, qint64 announced = -1)
 {

@@ -51,6 +51,7 @@ TEST_F(MainWindowTest, SelectingASwitchLeavesItsTickToItsHandler)
 
 TEST_F(MainWindowTest, TheSplitMenuNeverShowsInTheMenuBarAndKeepsOneTick)
 {
+    const SplitWindowCloser closer;  // every item opens the split window
     const MainControls& ui = MainUi();
     EXPECT_FALSE(window_->menuBar()->actions().contains(ui.分割菜单->menuAction()));
     EXPECT_EQ(Items(ui.分割菜单), QStringList({"两等份(横)[x]", "两等分(竖)[x]", "四等份[x]", "六等份[x]", "九等份[x]",

@@ -32,6 +32,7 @@ void Click(QWidget* widget, QPoint at)
 
 TEST_F(MainWindowTest, MainToolBarButtonsReportTheirIndexWithSeparatorsCounted)
 {
+    const SplitWindowCloser closer;  // 分割保存 opens the split window
     const MainControls& ui = MainUi();
     EXPECT_EQ(Captions(ui.工具条1按钮),
               QStringList({"普通扫描", "普通复印", "证件复印", "-", "自动输稿模式", "连续扫描证件", "分割保存",
@@ -88,6 +89,7 @@ TEST_F(MainWindowTest, AllMainButtonsFitTheBarUncut)
 
 TEST_F(MainWindowTest, TheSplitSaveArrowRaisesTheDropDownAndTheButtonItsClick)
 {
+    const SplitWindowCloser closer;
     ShowWithClientSize(1080, 885);
     const MainControls& ui = MainUi();
     auto* button = qobject_cast<QToolButton*>(ui.工具条1->widgetForAction(ui.工具条1按钮[6]));

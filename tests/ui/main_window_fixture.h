@@ -6,6 +6,24 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTimer>
+
+// Closes the split window whenever it opens, for tests that press what opens it but test
+// something else.
+class SplitWindowCloser {
+public:
+    SplitWindowCloser()
+    {
+        timer_.callOnTimeout([] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("SplitPictureWindow") && w->isVisible()) w->close();
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
 
 class MainWindowTest : public ProgramDirTest {
 protected:
