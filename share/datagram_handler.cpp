@@ -8,6 +8,7 @@
 #include "platform/scanner.h"
 #include "platform/wait.h"
 #include "scan/acquisition_end.h"
+#include "scan/feeder_scan.h"
 #include "scan/scan_start.h"
 #include "share/endpoints.h"
 #include "share/lan_search.h"
@@ -103,10 +104,21 @@ bool ScanForRequester(ScannerDevice& device, const ScanSetup& setup)
            ServingRemoteScan != 1 && ScanEndedWithoutPage == 0;
 }
 
+// The state a remote request is answered with. A feeder run keeps the scanner the local user's
+// from its start until its window has closed, also where the state its last page left reads idle.
+QString SharerScannerState()
+{
+    if (ScannerState != QLatin1String("0")) return ScannerState;
+    const ScannerDevice* device = MainUi().数码设备1;
+    if ((device && device->Busy()) || FeederNoticeUi() || FeederDialogUi()) return QStringLiteral("3");
+    return ScannerState;
+}
+
 void ServeRemoteScan(const RemoteScanRequest& request)
 {
-    if (ScannerState != QLatin1String("0")) {
-        SendRemoteScanReply(request.sender, ScannerState);
+    const QString state = SharerScannerState();
+    if (state != QLatin1String("0")) {
+        SendRemoteScanReply(request.sender, state);
         return;
     }
     const std::optional<int> source = SharedLocalSource(request.device);
@@ -115,6 +127,8 @@ void ServeRemoteScan(const RemoteScanRequest& request)
         return;
     }
     ScannerState = QStringLiteral("2");
+    // The picture of an earlier requester is never this one's, even when this scan fails.
+    RemoteScanPicture.clear();
     SetAwaitedPictureRequester(request.sender.address);
     SendRemoteScanReply(request.sender, QString::number(kRemoteScanStarted));
     const bool arrived = ScanForRequester(*MainUi().数码设备1, RemoteScanSetup(request, *source));
@@ -152,6 +166,10 @@ QString FindLocalAddressInPeerSubnet(const QString& peer)
 {
     const QStringList own = MachineIpv4Addresses();
     const QString network = peer.left(peer.lastIndexOf(QLatin1Char('.')));
+    // An address of the peer's own network comes first: the reply leaves from it, and the
+    // requester takes only a reply that comes from the address it names.
+    for (const QString& address : own)
+        if (address.left(address.lastIndexOf(QLatin1Char('.'))) == network) return address;
     for (const QString& address : own)
         if (address.contains(network)) return address;
     return {};

@@ -11,7 +11,7 @@
 void OnMainDatagramDataArrived(const QByteArray& bytes, const QHostAddress& sender, quint16 senderPort);
 
 // One of the machine's own IPv4 addresses whose text holds the peer's address up to its last
-// "."; "" when none does.
+// "." (an address of the peer's own network before any other); "" when none does.
 QString FindLocalAddressInPeerSubnet(const QString& peer);
 // 1-based position of the SharerRecord with this address; 0 when none.
 int FindSharerByAddress(const QString& address);

@@ -38,6 +38,12 @@ void OnShareSetupOkClick()
 {
     ShareSetupControls& ui = ShareSetupUi();
     const QString name = ui.编辑框1->text();
+    // A name boot.ini cannot hold would be gone after a restart; one holding the message
+    // framing would make every discovery reply unreadable.
+    if (!SettingCanBeStored(name) || name.contains(QChar(kFieldEnd)) || name.contains(QChar(kGroupEnd))) {
+        ShowMessage(QStringLiteral("共享名无法保存,请换用其他名称"), MbError);
+        return;
+    }
     WriteSetting(SettingKey::ShareName, name);
     OwnShareName = name.isEmpty() ? ChosenLocalAddress : name;
     QString devices;

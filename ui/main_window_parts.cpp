@@ -1,7 +1,21 @@
 #include "ui/main_window_parts.h"
 
+#include "platform/window_frame.h"
+
+#include <QDialog>
 #include <QLabel>
 #include <QPalette>
+
+std::unique_ptr<QDialog> MakeFixedDialog(QWidget* parent, const char* name, const QString& title, QSize outer)
+{
+    auto dialog = std::make_unique<QDialog>(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                                        Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setObjectName(QString::fromUtf8(name));
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setFixedSize(ClientSizeForOuter(dialog.get(), outer));
+    return dialog;
+}
 
 QLabel* PlaceLabel(QWidget* parent, const char* name, QRect box, const QString& caption)
 {

@@ -1,12 +1,15 @@
 #pragma once
 // Pieces of the main window, built in this order by CreateMainWindow, and the small helpers
-// they share.
+// it shares with the program's dialogs.
 #include <QColor>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 struct MainControls;
+class QDialog;
 class QLabel;
 
 void BuildToolBars(MainControls& ui);
@@ -27,6 +30,8 @@ W* Place(QWidget* parent, const char* name, QRect box, Args&&... args)
     return widget;
 }
 
+// A modal dialog of fixed size, named, titled and sized to its outer size, with a close box.
+std::unique_ptr<QDialog> MakeFixedDialog(QWidget* parent, const char* name, const QString& title, QSize outer);
 // A label with its caption, vertically centred like the edits beside it.
 QLabel* PlaceLabel(QWidget* parent, const char* name, QRect box, const QString& caption);
 // Fills the control with a ground colour instead of showing its parent through it.

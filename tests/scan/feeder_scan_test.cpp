@@ -1,10 +1,16 @@
 #include "scan/feeder_scan.h"
 
+#include "app/settings_keys.h"
+#include "app/settings_store.h"
 #include "held_sane_read.h"
+#include "share/datagram_handler.h"
+#include "share/protocol.h"
 #include "scan_mode_fixture.h"
 #include "ui/feeder_windows_ui.h"
 
 #include <QDialog>
+#include <QHostAddress>
+#include <QTcpServer>
 
 namespace {
 
@@ -277,3 +283,95 @@ TEST_F(FeederScanTest, ANormalScanAfterAFeederRunReadsOnePageFromTheFlatbed)
     EXPECT_EQ(ends_, std::vector<int>{ScannerDevice::Finished});
     EXPECT_EQ(Saved().size(), kFeederSheets) << "a normal scan saves nothing by itself";
 }
+
+// A machine that shares its scanner gets a remote-scan request while a feeder run is under way:
+// the scanner is the local user's until the run's window closes.
+struct RequestDuringRun {
+    const char* name;
+    int mode;
+};
+
+void PrintTo(const RequestDuringRun& c, std::ostream* os) { *os << c.name; }
+
+class FeederRunSharedTest : public FeederScanTest, public testing::WithParamInterface<RequestDuringRun> {
+protected:
+    void SetUp() override
+    {
+        FeederScanTest::SetUp();
+        ui().共享扫描仪->setChecked(true);
+        ASSERT_TRUE(ui().服务器1->isListening() || ui().服务器1->listen(QHostAddress::LocalHost, 0));
+        ASSERT_TRUE(WriteSetting(SettingKey::SharedDevices, QStringLiteral("test:0") + QChar(kFieldEnd)));
+        ScannerState = QStringLiteral("0");
+    }
+    void TearDown() override
+    {
+        EndAwaitingRemoteScanReplies();
+        FeederScanTest::TearDown();
+    }
+    static void DeliverRemoteScanRequest()
+    {
+        SentDatagrams().clear();
+        const QString request = BuildRemoteScanRequest(kPeer, 2030, 3550, QStringLiteral("test:0"), QStringLiteral("40"),
+                                                       QStringLiteral("30"), QStringLiteral("25"), 1);
+        OnMainDatagramDataArrived(EncryptLanMessage(request, ShareKey()), QHostAddress(kPeer), 2030);
+    }
+    static QStringList Replies()
+    {
+        QStringList out;
+        for (const SentDatagram& d : SentDatagrams()) out << DecryptShareMessage(d.bytes, ShareKey());
+        return out;
+    }
+    static inline const QString kPeer = QStringLiteral("198.18.0.9");
+};
+
+TEST_P(FeederRunSharedTest, ARemoteScanRequestGetsTheBusyReply)
+{
+    const RequestDuringRun& c = GetParam();
+    ChooseMode(c.mode);
+    HeldSaneReads reads(ui().数码设备1, SANE_STATUS_GOOD, /*held=*/false);
+    reads.HoldAfterPages(1);
+    QStringList replies;
+    std::vector<std::function<bool()>> script;
+    if (c.mode == 1) {
+        script = {[&] { return FeederNoticeUi() && AllSaved(1); },
+                  [&] {
+                      // The first page is in; the scanner waits for the next sheet.
+                      DeliverRemoteScanRequest();
+                      replies = Replies();
+                      FeederNoticeUi()->window->close();
+                      return true;
+                  }};
+    } else {
+        script = {[&] {
+                      if (!FeederDialogUi()) return false;
+                      Dialog().编辑框1->setText(QStringLiteral("1"));
+                      Dialog().按钮1->click();
+                      return true;
+                  },
+                  [&] {
+                      if (!AllSaved(1)) return false;
+                      ui().数码设备1->Cancel();  // the feeder run ends after its first page
+                      return true;
+                  },
+                  [&] { return !ui().数码设备1->Busy() && Dialog().按钮1->text() == QStringLiteral("开始"); },
+                  [&] {
+                      DeliverRemoteScanRequest();
+                      replies = Replies();
+                      Dialog().window->close();
+                      return true;
+                  }};
+    }
+    RunScript(std::move(script));
+    Press(4);
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(replies.join(QStringLiteral(" | ")).toStdString(), "@10@3");
+    EXPECT_EQ(RemoteScanPicture, QByteArray()) << "nothing was scanned for the requester";
+    ExpectRunOver();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, FeederRunSharedTest,
+                         testing::Values(RequestDuringRun{"ModeOneBetweenSheets", 1},
+                                         RequestDuringRun{"ModeTwoDialogAfterALoop", 2}),
+                         [](const testing::TestParamInfo<RequestDuringRun>& info) {
+                             return std::string(info.param.name);
+                         });

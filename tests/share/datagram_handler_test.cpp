@@ -2,7 +2,11 @@
 #include "platform/gbk.h"
 #include "scan/scan_start.h"
 #include "share/lan_search.h"
+#include "share/loopback_client.h"
+#include "share/picture_responder.h"
 #include "share/share_window_fixture.h"
+
+#include <QTcpServer>
 
 namespace {
 
@@ -58,6 +62,10 @@ TEST_F(DatagramHandlerTest, WhichOwnAddressAnswersADiscovery)
     const Case cases[] = {
         {"second address in the peer's network", {"10.0.0.5", "192.168.1.40"}, "192.168.1.40"},
         {"text that holds the peer's network", {"192.168.10.7"}, "192.168.10.7"},
+        {"peer's network before an address that only holds its text", {"192.168.10.7", "192.168.1.40"},
+         "192.168.1.40"},
+        {"peer's network before an address that holds it further on", {"10.192.168.1", "192.168.1.40"},
+         "192.168.1.40"},
         {"first of two matching", {"192.168.1.9", "192.168.1.40"}, "192.168.1.9"},
         {"no address in the peer's network", {"10.0.0.5", "172.16.1.2"}, ""},
         {"no address at all", {}, ""},
@@ -198,6 +206,25 @@ TEST_F(DatagramHandlerTest, AcquisitionEndingWithoutAPageFailsTheRequestAtOnce)
     EXPECT_EQ(steps, 0);
     EXPECT_EQ(ScannerState, QStringLiteral("0"));
     EXPECT_EQ(ServingRemoteScan, 0);
+}
+
+TEST_F(DatagramHandlerTest, AFailedServeHandsTheRequesterNoPictureOfAnEarlierOne)
+{
+    StartSharing();
+    ShareLocalDevices({QStringLiteral("test:0")});
+    RemoteScanPicture = QByteArray("the page scanned for the machine before");
+    ui().提示界面->setChecked(true);
+    ScannerDevice::SetOptionsDialogResponderForTests([](QDialog&) { return false; });  // Cancel
+    const QString requester = QStringLiteral("127.0.0.2");
+    Deliver(RemoteScanRequestFrom(requester, QStringLiteral("test:0")), requester, 2030);
+    ASSERT_EQ(Sent(), (QStringList{requester + QStringLiteral(":2030 @10@10"), requester + QStringLiteral(":2030 @10@-1")}));
+
+    // A requester that asks for the picture all the same gets an empty one.
+    LoopbackClient client(ui().服务器1->serverPort(), QHostAddress(requester));
+    ASSERT_TRUE(client.WaitConnected());
+    client.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.Received(), PictureResponseHeader(0));
 }
 
 TEST_F(DatagramHandlerTest, NoPictureWithinTheWaitFailsAndTheNextRequestIsServed)

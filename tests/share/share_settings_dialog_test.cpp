@@ -94,6 +94,40 @@ TEST_F(ShareSettingsDialogTest, EmptyShareNameFallsBackToTheChosenAddress)
     EXPECT_EQ(OwnShareName, QStringLiteral("192.168.1.5"));
 }
 
+TEST_F(ShareSettingsDialogTest, AShareNameThatCannotBeStoredOrSentKeepsTheDialogOpen)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"a character GBK has no place for", QStringLiteral("前台") + QString::fromUcs4(U"\U0001F600", 1)},
+        {"a line break", QStringLiteral("前\n台")},
+        {"the group end of the share messages", QStringLiteral("前\x02台")},
+        {"the field end of the share messages", QStringLiteral("前\x01台")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSetting(SettingKey::ShareName, QStringLiteral("前台")));
+        ASSERT_TRUE(WriteSetting(SettingKey::SharedDevices, QString()));
+        OwnShareName = QStringLiteral("前台");
+        ClearRecordedDialogs();
+        bool stayedOpen = false;
+        OpenSetup([&](ShareSetupControls& ctl) {
+            ctl.选择列表框1->item(0)->setCheckState(Qt::Checked);
+            ctl.编辑框1->setText(c.typed);
+            ctl.按钮1->click();
+            stayedOpen = ctl.window->isVisible();
+            ctl.window->reject();
+        });
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("共享名无法保存,请换用其他名称")});
+        EXPECT_EQ(ReadSetting(SettingKey::ShareName), QStringLiteral("前台"));
+        EXPECT_EQ(OwnShareName, QStringLiteral("前台"));
+        EXPECT_EQ(ReadSetting(SettingKey::SharedDevices), QString()) << "nothing is stored";
+    }
+}
+
 TEST_F(ShareSettingsDialogTest, ClosingWithoutConfirmingChangesNothing)
 {
     ASSERT_TRUE(WriteSetting(SettingKey::SharedDevices, F(QStringLiteral("test:1"))));
