@@ -2,6 +2,7 @@
 // responder on a thread of its own (the sharing machine) and fetched by the HTTP downloader
 // into a file, timed to its end event, against a plain QTcpSocket that sends the same request
 // and writes the same response into a file.
+#include "bench/paired.h"
 #include "platform/bmp_codec.h"
 #include "platform/http_client.h"
 #include "share/picture_responder.h"
@@ -17,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -86,48 +86,6 @@ bool PlainSocket()
     return file.size() == g_responseBytes;
 }
 
-double Seconds(const std::function<bool()>& op, bool* ok)
-{
-    const auto start = std::chrono::steady_clock::now();
-    *ok = op() && *ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The two alternate, in alternating order, so drifting load hits both alike.
-void Paired(benchmark::State& state)
-{
-    double oursTotal = 0, referenceTotal = 0;
-    bool ok = true, oursFirst = true;
-    for (auto _ : state) {
-        if (oursFirst) {
-            oursTotal += Seconds(Downloader, &ok);
-            referenceTotal += Seconds(PlainSocket, &ok);
-        } else {
-            referenceTotal += Seconds(PlainSocket, &ok);
-            oursTotal += Seconds(Downloader, &ok);
-        }
-        oursFirst = !oursFirst;
-    }
-    if (!ok) state.SkipWithError("a transfer failed");
-    state.counters["ratio"] = oursTotal / referenceTotal;
-    state.counters["ours_ms"] = 1000 * oursTotal / double(state.iterations());
-    state.counters["reference_ms"] = 1000 * referenceTotal / double(state.iterations());
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
-                const auto c = r.counters.find("ratio");
-                if (c != r.counters.end()) ratio = c->second.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double ratio = -1;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -166,15 +124,12 @@ int main(int argc, char** argv)
     g_responseBytes = PictureResponseHeader(picture.size()).size() + picture.size();
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("download/26MB", Paired)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    RatioReporter rep;
+    paired::RegisterSummed("download/26MB", Downloader, PlainSocket, "a transfer failed");
+    paired::MedianRatios rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
+    const double ratio = rep.Ratio("download/26MB");
     std::printf("\nMedian ratio, downloader / plain QTcpSocket into a file (%.1f MB): %.3f  limit 1.5  %s\n",
-                picture.size() / 1e6, rep.ratio, rep.ratio >= 0 && rep.ratio <= 1.5 ? "ok" : "TOO SLOW");
+                picture.size() / 1e6, ratio, ratio >= 0 && ratio <= 1.5 ? "ok" : "TOO SLOW");
     QMetaObject::invokeMethod(
         &onSharer,
         [&] {

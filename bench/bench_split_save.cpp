@@ -4,6 +4,8 @@
 // clock moves on a second per save and the pauses between saves are scaled to nothing.
 #include "app/desktop_shortcut.h"
 #include "app/globals.h"
+#include "bench/paired.h"
+#include "bench/reference_save.h"
 #include "picture/saving.h"
 #include "picture/split_parts.h"
 #include "picture/split_window.h"
@@ -22,49 +24,23 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
+using reference_save::kHeight;
+using reference_save::kWidth;
 constexpr int kQuality = 80;
 constexpr double kLimit = 1.5;
+constexpr const char* kName = "nine_parts_jpeg80/split_and_save_all";
 
 QTemporaryDir* g_dir = nullptr;
 std::vector<QString> g_crops;  // the nine parts as BMP files without extension
 QString g_saveFolder;
-bool g_ok = true;
-
-// Smooth colour fields, a few hard-edged shapes and sensor-like noise: compresses like a photo.
-QImage PhotoLikePage()
-{
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    std::mt19937 rng(42);
-    std::normal_distribution<float> noise(0.0f, 6.0f);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            const float fx = x / float(kWidth), fy = y / float(kHeight);
-            float r = 128 + 90 * std::sin(fx * 7.0f + fy * 3.0f);
-            float g = 120 + 80 * std::cos(fx * 4.0f - fy * 6.0f);
-            float b = 110 + 70 * std::sin((fx + fy) * 9.0f);
-            if (((x / 310) + (y / 420)) % 5 == 0) { r *= 0.4f; g *= 0.5f; }
-            const float n = noise(rng);
-            auto clamp = [](float v) { return v < 0 ? 0 : v > 255 ? 255 : int(v); };
-            row[x] = qRgb(clamp(r + n), clamp(g + n), clamp(b + n));
-        }
-    }
-    return img;
-}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -75,30 +51,11 @@ QByteArray ReadAll(const QString& path)
     return bytes;
 }
 
-void WriteAll(const QString& path, const unsigned char* data, size_t size)
-{
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 // The save benchmark's reference on one crop.
 bool ReferenceJpeg(const QString& source, const QString& target)
 {
     QFile::remove(target);
-    const QByteArray file = ReadAll(source);
-    BmpInfo info;
-    if (!ReadBmpInfo(file, &info)) return false;
-    tjhandle tj = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int rc = tjCompress2(tj, reinterpret_cast<const unsigned char*>(file.constData()) + info.dataOffset,
-                               info.width, int(info.rowBytes), info.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
-                               kQuality, TJFLAG_BOTTOMUP);
-    tjDestroy(tj);
-    if (rc == 0) WriteAll(target, jpeg, size);
-    tjFree(jpeg);
-    return rc == 0;
+    return reference_save::Jpeg(ReadAll(source), kQuality, target);
 }
 
 bool NineReferenceSaves()
@@ -126,53 +83,9 @@ void ResetSaveFolder()
     ClearRecordedDialogs();
 }
 
-double Seconds(const std::function<bool()>& op)
-{
-    const auto start = std::chrono::steady_clock::now();
-    g_ok = op() && g_ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Ours and the reference alternately, in alternating order, so the drifting load of a shared
-// machine hits both alike.
-void Paired(benchmark::State& state)
-{
-    double oursTotal = 0, referenceTotal = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        ResetSaveFolder();
-        if (oursFirst) {
-            oursTotal += Seconds(SplitAndSaveAll);
-            referenceTotal += Seconds(NineReferenceSaves);
-        } else {
-            referenceTotal += Seconds(NineReferenceSaves);
-            oursTotal += Seconds(SplitAndSaveAll);
-        }
-        oursFirst = !oursFirst;
-    }
-    if (!g_ok) state.SkipWithError("a save failed");
-    state.counters["ratio"] = oursTotal / referenceTotal;
-    state.counters["ours_ms"] = 1000 * oursTotal / double(state.iterations());
-    state.counters["reference_ms"] = 1000 * referenceTotal / double(state.iterations());
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
-                const auto c = r.counters.find("ratio");
-                if (c != r.counters.end()) ratio = c->second.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double ratio = -1;
-};
-
 void PreparePage(QTemporaryDir& dir)
 {
-    const QImage page = PhotoLikePage();
+    const QImage page = reference_save::PhotoLikePage();
     Canvas* canvas = MainUi().画板1;
     canvas->resize(page.size());
     canvas->DrawPicture(page, 0, 0);
@@ -180,7 +93,7 @@ void PreparePage(QTemporaryDir& dir)
     for (const QRect& box : SplitPartBoxes(SplitMode::Nine, kWidth, kHeight)) {
         const QByteArray bmp = EncodeBmp24(page.copy(box));
         g_crops.push_back(dir.filePath(QStringLiteral("crop%1").arg(k++)));
-        WriteAll(g_crops.back(), reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()));
+        reference_save::WriteAll(g_crops.back(), reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()));
     }
     g_saveFolder = dir.filePath(QStringLiteral("saved"));
     QDir().mkpath(g_saveFolder);
@@ -217,12 +130,9 @@ int main(int argc, char** argv)
     std::vector<char*> args(argv, argv + argc);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    benchmark::RegisterBenchmark("nine_parts_jpeg80/split_and_save_all", Paired)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    RatioReporter rep;
+    // The folder is emptied before each pair, untimed.
+    paired::RegisterSummed(kName, SplitAndSaveAll, NineReferenceSaves, "a save failed", ResetSaveFolder);
+    paired::MedianRatios rep;
     // The split window is modal: the runs happen while it is on screen (its opening runs
     // events before).
     std::function<void()> runOnceShown = [&] {
@@ -235,10 +145,10 @@ int main(int argc, char** argv)
     };
     QTimer::singleShot(0, runOnceShown);
     OnSplitNinePartsMenuSelected();
+    const double ratio = rep.Ratio(kName);
     std::printf("\nMedian ratio, ours / nine reference saves (libjpeg-turbo tjCompress2 reading the BMP "
                 "and writing the file):\n  %-40s %.3f  limit %.1f  %s\n",
-                "nine_parts_jpeg80/split_and_save_all", rep.ratio, kLimit,
-                rep.ratio >= 0 && rep.ratio <= kLimit ? "ok" : "TOO SLOW");
+                kName, ratio, kLimit, ratio >= 0 && ratio <= kLimit ? "ok" : "TOO SLOW");
     benchmark::Shutdown();
     DestroyMainWindow(std::move(window));
     ReleaseGlobals();

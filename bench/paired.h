@@ -156,4 +156,72 @@ inline int Main(int argc, char** argv, std::vector<Contest> contests, double min
     return 0;
 }
 
+// Summed pairs, for contenders that say whether they succeeded: each iteration runs ours and
+// the reference once, in alternating order (beforeEach first, untimed), and the counters give
+// the ratio of their summed times. Each benchmark reports its median over five repetitions.
+using Check = std::function<bool()>;
+
+inline double Seconds(const Check& op, bool* ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    *ok = op() && *ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline void RunSummed(benchmark::State& state, const Check& ours, const Check& reference, const char* failure,
+                      const std::function<void()>& beforeEach)
+{
+    double oursTotal = 0, referenceTotal = 0;
+    bool ok = true, oursFirst = true;
+    for (auto _ : state) {
+        if (beforeEach) beforeEach();
+        if (oursFirst) {
+            oursTotal += Seconds(ours, &ok);
+            referenceTotal += Seconds(reference, &ok);
+        } else {
+            referenceTotal += Seconds(reference, &ok);
+            oursTotal += Seconds(ours, &ok);
+        }
+        oursFirst = !oursFirst;
+    }
+    if (!ok) state.SkipWithError(failure);
+    state.counters["ratio"] = oursTotal / referenceTotal;
+    state.counters["ours_ms"] = 1000 * oursTotal / double(state.iterations());
+    state.counters["reference_ms"] = 1000 * referenceTotal / double(state.iterations());
+}
+
+inline benchmark::internal::Benchmark* RegisterSummed(const std::string& name, Check ours, Check reference,
+                                                      const char* failure, std::function<void()> beforeEach = {})
+{
+    return benchmark::RegisterBenchmark(name.c_str(),
+                                        [=](benchmark::State& state) {
+                                            RunSummed(state, ours, reference, failure, beforeEach);
+                                        })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+// Keeps the median ratio of every summed pair.
+class MedianRatios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
+                const auto c = r.counters.find("ratio");
+                if (c != r.counters.end()) ratios[r.run_name.function_name] = c->second.value;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // -1 when the pair did not run or failed.
+    double Ratio(const std::string& name) const
+    {
+        const auto it = ratios.find(name);
+        return it == ratios.end() ? -1 : it->second;
+    }
+    std::map<std::string, double> ratios;
+};
+
 }  // namespace paired
