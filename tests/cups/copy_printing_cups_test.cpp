@@ -133,25 +133,10 @@ protected:
         ASSERT_TRUE(TestCups().AddQueue(queue_, QStringLiteral("Letter"))) << TestCups().Error().toStdString();
         ASSERT_TRUE(TestCups().SetDefault(queue_)) << TestCups().Error().toStdString();
         ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), queue_);
-        // Tiny test scans are narrow: no small-picture hint in the way.
-        WriteIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), QStringLiteral("偏小"),
-                      QStringLiteral("1"));
+        SilenceSmallPictureHint();
         PickTestScanner();
     }
-    void TearDown() override
-    {
-        ScannerDevice::SetOptionsDialogResponderForTests(nullptr);
-        SetWaitStepScale(0.001);
-        ScanWindowTest::TearDown();
-    }
 
-    void PickTestScanner()
-    {
-        ui().按钮1->click();
-        const int i = ui().组合框1->findText(QStringLiteral("test:0"));
-        ASSERT_GE(i, 0);
-        ui().组合框1->setCurrentIndex(i);
-    }
     // A custom frame of w x h millimetres at 25 dpi in colour, the device's dialog answered OK
     // with this test picture.
     void SetUpScan(const QString& w, const QString& h, const QString& testPicture)
@@ -161,13 +146,7 @@ protected:
         ui().编辑框5->setText(h);
         ui().编辑框1->setText(QStringLiteral("25"));
         ui().组合框2->setCurrentIndex(0);
-        ui().提示界面->setChecked(true);
-        ScannerDevice::SetOptionsDialogResponderForTests([testPicture](QDialog& dialog) {
-            auto* box = dialog.findChild<QComboBox*>(QStringLiteral("test-picture"));
-            EXPECT_NE(box, nullptr);
-            if (box) box->setCurrentText(testPicture);
-            return true;
-        });
+        AnswerOptionsDialogWith(testPicture);
     }
     // Presses a button of the main tool bar and runs events until the copy has been handled.
     bool PressAndWait(int position)

@@ -25,12 +25,6 @@ protected:
     {
         return ReadIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), key);
     }
-    // Tiny fixtures are narrow: keep the small-picture hint out of the message lists.
-    void SilenceSmallPictureHint()
-    {
-        WriteIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), QStringLiteral("偏小"),
-                      QStringLiteral("1"));
-    }
     QString WriteBackground(QRgb colour)
     {
         const QString path = File(QStringLiteral("background.png"));

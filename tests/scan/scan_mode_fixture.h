@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         ScanWindowTest::SetUp();
-        // Tiny test scans are narrow: no small-picture hint in the way.
-        WriteIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), QStringLiteral("偏小"),
-                      QStringLiteral("1"));
+        SilenceSmallPictureHint();
         // Every name one second after the last, as saves 1000 ms apart get them.
         SetSaveClockForTests([this] { return kFirstName.addSecs(names_++); });
         folder_ = File(QStringLiteral("保存"));
@@ -33,16 +31,13 @@ protected:
     {
         script_.reset();
         SetSaveClockForTests(nullptr);
-        ScannerDevice::SetOptionsDialogResponderForTests(nullptr);
-        SetWaitStepScale(0.001);
         ScanWindowTest::TearDown();
     }
+    // The virtual scanner, with a custom 40 x 30 mm frame at 25 dpi.
     void PickTestScanner()
     {
-        ui().按钮1->click();
-        const int i = ui().组合框1->findText(QStringLiteral("test:0"));
-        ASSERT_GE(i, 0) << "the SANE test backend is missing";
-        ui().组合框1->setCurrentIndex(i);
+        ScanWindowTest::PickTestScanner();
+        if (HasFatalFailure()) return;
         ui().编辑框1->setText(QStringLiteral("25"));
         ui().组合框4->setCurrentIndex(2);
         ui().编辑框4->setText(QStringLiteral("40"));

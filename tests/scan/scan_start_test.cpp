@@ -19,24 +19,12 @@ protected:
     void SetUp() override
     {
         ScanWindowTest::SetUp();
-        // Tiny test scans are narrow: no small-picture hint in the way.
-        WriteIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), QStringLiteral("偏小"),
-                      QStringLiteral("1"));
+        SilenceSmallPictureHint();
     }
     void TearDown() override
     {
-        ScannerDevice::SetOptionsDialogResponderForTests(nullptr);
         PrinterDevice::SetPdfOutputForTests(QString());
-        SetWaitStepScale(0.001);
         ScanWindowTest::TearDown();
-    }
-    // Refreshes the device list and picks the virtual scanner.
-    void PickTestScanner()
-    {
-        ui().按钮1->click();
-        const int i = ui().组合框1->findText(QStringLiteral("test:0"));
-        ASSERT_GE(i, 0);
-        ui().组合框1->setCurrentIndex(i);
     }
     void SetControls(int paper, const QString& w, const QString& h, const QString& dpi, int colour)
     {
@@ -53,17 +41,6 @@ protected:
         StartScan();
         EXPECT_EQ(ScannerState, QStringLiteral("3"));
         return RunUntil([] { return PicturePending == 0; });
-    }
-    // The device's own dialog, answered OK with this test picture.
-    void AnswerOptionsDialogWith(const QString& testPicture)
-    {
-        ui().提示界面->setChecked(true);
-        ScannerDevice::SetOptionsDialogResponderForTests([testPicture](QDialog& dialog) {
-            auto* box = dialog.findChild<QComboBox*>(QStringLiteral("test-picture"));
-            EXPECT_NE(box, nullptr);
-            if (box) box->setCurrentText(testPicture);
-            return true;
-        });
     }
 };
 

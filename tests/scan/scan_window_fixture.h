@@ -3,9 +3,14 @@
 #include "app/globals.h"
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
+#include "platform/ini_store.h"
+#include "platform/scanner.h"
+#include "platform/wait.h"
 #include "ui/main_window_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
@@ -24,9 +29,41 @@ protected:
         window_->show();
         QApplication::processEvents();
     }
+    void TearDown() override
+    {
+        ScannerDevice::SetOptionsDialogResponderForTests(nullptr);
+        SetWaitStepScale(0.001);
+        MainWindowTest::TearDown();
+    }
 
     static MainControls& ui() { return MainUi(); }
     static Canvas& canvas() { return *MainUi().画板1; }
+
+    // Tiny test scans are narrow: keep the small-picture hint out of the way.
+    void SilenceSmallPictureHint()
+    {
+        WriteIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), QStringLiteral("偏小"),
+                      QStringLiteral("1"));
+    }
+    // Refreshes the device list and picks the virtual scanner.
+    static void PickTestScanner()
+    {
+        ui().按钮1->click();
+        const int i = ui().组合框1->findText(QStringLiteral("test:0"));
+        ASSERT_GE(i, 0) << "the SANE test backend is missing";
+        ui().组合框1->setCurrentIndex(i);
+    }
+    // The device's own dialog shown and answered OK with this test picture.
+    static void AnswerOptionsDialogWith(const QString& testPicture)
+    {
+        ui().提示界面->setChecked(true);
+        ScannerDevice::SetOptionsDialogResponderForTests([testPicture](QDialog& dialog) {
+            auto* box = dialog.findChild<QComboBox*>(QStringLiteral("test-picture"));
+            EXPECT_NE(box, nullptr);
+            if (box) box->setCurrentText(testPicture);
+            return true;
+        });
+    }
 
     // Messages shown so far, in order.
     static QStringList Messages()

@@ -29,7 +29,6 @@ protected:
     {
         EndAwaitingRemoteScanReplies();
         SetWaitStepHookForTests(nullptr);
-        ScannerDevice::SetOptionsDialogResponderForTests(nullptr);
         ScanWindowTest::TearDown();
     }
 
