@@ -6,6 +6,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <vector>
 
@@ -138,4 +139,13 @@ bool RunModalDialog(QDialog& dialog)
     ModalResponder()(dialog);
     if (dialog.isVisible()) dialog.reject();
     return dialog.result() == QDialog::Accepted;
+}
+
+bool RunOwnedModalDialog(std::unique_ptr<QDialog> dialog, const std::function<void()>& forget)
+{
+    const QPointer<QDialog> alive = dialog.get();
+    const bool accepted = RunModalDialog(*dialog);
+    if (forget) forget();
+    if (!alive) (void)dialog.release();
+    return accepted;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Message-box flags as the program uses them.
@@ -56,6 +57,9 @@ void ClearRecordedDialogs();
 class QDialog;
 // Runs a built dialog modally; true when it ended accepted.
 bool RunModalDialog(QDialog& dialog);
+// Runs a dialog of the caller's modally, then calls forget. The parent may go while the dialog
+// runs, taking the dialog with it; it is then not deleted a second time.
+bool RunOwnedModalDialog(std::unique_ptr<QDialog> dialog, const std::function<void()>& forget);
 // Test seam: the responder gets the shown dialog instead of a modal loop and acts on it (fills,
 // clicks); when it returns, a dialog still open is rejected. nullptr: real modal loops.
 void SetModalDialogResponderForTests(std::function<void(QDialog&)> responder);

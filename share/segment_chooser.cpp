@@ -5,15 +5,9 @@
 #include "ui/main_ui.h"
 #include "ui/share_dialogs.h"
 
-#include <QPointer>
-
 void OpenSegmentChooser()
 {
-    std::unique_ptr<QDialog> dialog = CreateNetworkSegmentDialog(MainUi().window);
-    const QPointer<QDialog> alive = dialog.get();
-    RunModalDialog(*dialog);
-    ForgetNetworkSegmentDialog();
-    if (!alive) (void)dialog.release();
+    RunOwnedModalDialog(CreateNetworkSegmentDialog(MainUi().window), ForgetNetworkSegmentDialog);
 }
 
 void OnSegmentChooserCreated()

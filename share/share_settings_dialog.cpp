@@ -8,16 +8,9 @@
 #include "ui/main_ui.h"
 #include "ui/share_dialogs.h"
 
-#include <QPointer>
-
 void OnMainShareSetupMenuSelected()
 {
-    std::unique_ptr<QDialog> dialog = CreateShareSetupDialog(MainUi().window);
-    // The main window may go while the dialog runs, taking the dialog with it.
-    const QPointer<QDialog> alive = dialog.get();
-    RunModalDialog(*dialog);
-    ForgetShareSetupDialog();
-    if (!alive) (void)dialog.release();
+    RunOwnedModalDialog(CreateShareSetupDialog(MainUi().window), ForgetShareSetupDialog);
 }
 
 void OnShareSetupDialogCreated()
