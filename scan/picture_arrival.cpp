@@ -171,13 +171,15 @@ void ReceivePicture(const QByteArray& picture, int width, int height, Source sou
     if (source == Source::Local) OnFeederPageArrived(CurrentPicture);
 }
 
-// A peer's picture must be a BMP we read in full, of a size a canvas can take.
+// A peer's picture must be a BMP we read in full, of a size a canvas can take. The header check
+// is enough: it holds every field against the length, so drawing decodes it once.
 bool AcceptableRemotePicture(const QByteArray& picture, int width, int height)
 {
     if (width <= 0 || height <= 0 || width > kMaxBmpSide || height > kMaxBmpSide ||
         static_cast<qint64>(width) * height > kMaxBmpPixels)
         return false;
-    return !DecodeBmp(picture).isNull();
+    BmpInfo info;
+    return ReadBmpInfo(picture, &info);
 }
 
 }  // namespace
