@@ -45,7 +45,8 @@ bool ServeWithoutDevice(int position)
 bool ScanIsUnderWay()
 {
     const MainControls& ui = MainUi();
-    return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1;
+    return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1 ||
+           FeederRunInProgress();
 }
 
 void StartNormalScan()
@@ -73,7 +74,8 @@ void OnMainToolbarButtonClick(int position)
         ShowMessage(QStringLiteral("请先 【刷新】 设备，并选择设备"), MbError);
         return;
     }
-    // One scan at a time: a press while a page or a second side is awaited would take its place.
+    // One scan at a time: a press while a page or a second side is awaited, or while a feeder run
+    // still saves its pages, would take its place.
     if (ScanIsUnderWay()) return;
     WriteLogLine(QStringLiteral("   操作按键 【 ") + QString::number(position) + QStringLiteral(" 】"));
     // The flags of a copy whose scan never came must not steer this scan.

@@ -7,6 +7,7 @@
 #include "platform/scanner.h"
 #include "platform/wait.h"
 #include "scan/acquisition_end.h"
+#include "scan/picture_arrival.h"
 #include "scan/scan_start.h"
 #include "ui/feeder_windows_ui.h"
 #include "ui/main_ui.h"
@@ -25,9 +26,11 @@ constexpr int kLoopStepMs = 500;
 constexpr int kStepsWithoutPage = 120;  // a feeder run that brings no page for this long is cancelled
 constexpr int kSaveSpacingMs = 1000;    // time-stamp names change once a second
 
-// One feeder run, from the tool bar click until its window has closed.
+// One feeder run, from the tool bar click until its last page is saved.
 struct FeederRun {
     bool active = false;
+    bool reading = false;   // its acquisitions may still deliver pages
+    int narrowestPage = 0;  // width of its narrowest page, 0 before the first
     FeederNoticeControls notice;
     bool noticeOpen = false;
     FeederDialogControls dialog;
@@ -71,10 +74,10 @@ QElapsedTimer& LastSave()
     return clock;
 }
 
-bool& Draining()
+bool& Saving()
 {
-    static bool draining = false;
-    return draining;
+    static bool saving = false;
+    return saving;
 }
 
 void TickFeederMode(int mode)
@@ -85,51 +88,78 @@ void TickFeederMode(int mode)
     WriteSetting(SettingKey::FeederMode, QString::number(mode));
 }
 
-// Waits until the last save is kSaveSpacingMs old, so that the next page gets a name of its own.
-void WaitForSaveSpacing()
+// Real milliseconds until the last save is kSaveSpacingMs old, so that the next page gets a name
+// of its own.
+int MsUntilNextSave()
 {
-    if (!LastSave().isValid()) return;
-    const double scale = WaitStepScale();
-    if (scale <= 0) return;
-    const qint64 left = static_cast<qint64>(kSaveSpacingMs * scale) - LastSave().elapsed();
-    if (left > 0) WaitOneStep(static_cast<int>(left / scale) + 1);
+    if (!LastSave().isValid()) return 0;
+    const qint64 left = static_cast<qint64>(kSaveSpacingMs * WaitStepScale()) - LastSave().elapsed();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Saves the queued pages in arrival order. Pages arriving during the pauses join the queue.
-void DrainFeederPages()
+// Saves the oldest queued page, if any.
+void SaveOldestPage()
 {
-    if (Draining()) return;
-    Draining() = true;
     std::deque<QByteArray>& queue = PageQueue();
-    while (!queue.empty()) {
-        WaitForSaveSpacing();
-        if (!MainUi().window) {
-            queue.clear();  // the window has gone: nowhere to read the save settings from
-            break;
-        }
-        const QByteArray page = queue.front();
-        queue.pop_front();
-        SavePictureBytes(page);
-        LastSave().start();
-    }
-    Draining() = false;
+    if (!MainUi().window) queue.clear();  // the window has gone: nowhere to read the save settings from
+    if (queue.empty()) return;
+    const QByteArray page = queue.front();
+    queue.pop_front();
+    Saving() = true;
+    SavePictureBytes(page);
+    Saving() = false;
+    LastSave().start();
 }
 
-void ScheduleDrain()
+QTimer* TimerCalling(QPointer<QTimer>& timer, void (*step)())
 {
-    QTimer::singleShot(0, qApp, [] { DrainFeederPages(); });
+    if (!timer) {
+        timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, step);
+    }
+    return timer;
+}
+
+void SaveNextPageWhenDue();
+
+QTimer* SaveTimer()
+{
+    static QPointer<QTimer> timer;
+    TimerCalling(timer, SaveNextPageWhenDue)->setSingleShot(true);
+    return timer;
+}
+
+// While the run's window is open a timer saves the pages one by one: a wait between the saves
+// would nest inside the window's event loop and hold it open after the window was closed.
+void ScheduleNextSave()
+{
+    const FeederRun& run = Run();
+    if (PageQueue().empty() || Saving() || !(run.noticeOpen || run.dialogOpen)) return;
+    if (!SaveTimer()->isActive()) SaveTimer()->start(MsUntilNextSave());
+}
+
+void SaveNextPageWhenDue()
+{
+    if (MsUntilNextSave() == 0) SaveOldestPage();
+    ScheduleNextSave();
+}
+
+// Saves what is left once the window has closed, still kSaveSpacingMs apart.
+void SaveRemainingPages()
+{
+    SaveTimer()->stop();
+    while (!PageQueue().empty()) {
+        // A wait left means a step scale above 0.
+        if (const int ms = MsUntilNextSave(); ms > 0) WaitOneStep(static_cast<int>(ms / WaitStepScale()) + 1);
+        SaveOldestPage();
+    }
 }
 
 void FeederScanLoop();
 
 QTimer* LoopTimer()
 {
-    FeederLoop& loop = Loop();
-    if (!loop.timer) {
-        loop.timer = new QTimer(qApp);
-        QObject::connect(loop.timer, &QTimer::timeout, loop.timer, [] { FeederScanLoop(); });
-    }
-    return loop.timer;
+    return TimerCalling(Loop().timer, FeederScanLoop);
 }
 
 void EndLoop()
@@ -215,9 +245,10 @@ void FinishFeederRun()
     Loop().stopRequested = true;
     // The last pages of a cancelled read still belong to the run.
     CancelScanAndWait(MainUi().数码设备1);
+    run.reading = false;
     EndLoop();
     FeederWaitFlag = 0;
-    DrainFeederPages();
+    SaveRemainingPages();
     run.active = false;
     ScannerState = QStringLiteral("0");
 }
@@ -250,6 +281,8 @@ void RunFeederScan()
     QuietSave = 1;
     PrepareFeederScan();
     run.active = true;
+    run.reading = true;
+    run.narrowestPage = 0;
     if (ui.输稿器模式1->isChecked()) {
         // A start the device refuses (or a cancelled device dialog) has nothing to show.
         if (StartAcquisition(*ui.数码设备1, ui.提示界面->isChecked(), /*wholeFeeder=*/true)) {
@@ -264,6 +297,8 @@ void RunFeederScan()
     }
     FinishFeederRun();
     QuietSave = 0;
+    // The run's one hint, now that no page waits behind it.
+    if (run.narrowestPage > 0) ShowSmallPictureHint(run.narrowestPage);
 }
 
 void OnFeederScanStartClick()
@@ -299,9 +334,19 @@ void OnFeederScanDialogStopClick()
 void OnFeederScanNoticeStopClick()
 {
     FeederRun& run = Run();
-    if (!run.noticeOpen) return;
+    if (run.noticeOpen) run.notice.window->accept();
+}
+
+void OnFeederScanWindowClosed()
+{
+    // At once, not when the window's event loop returns: no further run may start meanwhile.
+    Loop().stopRequested = true;
     if (ScannerDevice* device = MainUi().数码设备1) device->Cancel();
-    run.notice.window->accept();
+}
+
+bool FeederRunInProgress()
+{
+    return Run().active;
 }
 
 FeederNoticeControls* FeederNoticeUi()
@@ -316,12 +361,14 @@ FeederDialogControls* FeederDialogUi()
     return run.dialogOpen ? &run.dialog : nullptr;
 }
 
-void OnFeederPageArrived(const QByteArray& page)
+void OnFeederPageArrived(const QByteArray& page, int width)
 {
-    if (!Run().active) return;
+    FeederRun& run = Run();
+    if (!run.reading) return;
     Loop().stepsWithoutPage = 0;
     PageQueue().push_back(page);
-    ScheduleDrain();
+    run.narrowestPage = run.narrowestPage > 0 ? std::min(run.narrowestPage, width) : width;
+    ScheduleNextSave();
 }
 
 void OnFeederAcquisitionEnded(int, int pages)

@@ -33,17 +33,6 @@ constexpr int kSecondSideStepMs = 1000;
 // The second side of a remote ID-card copy, as the nested arrival received it.
 QByteArray g_remoteSecondSide;
 
-void ShowSmallPictureHint(int width)
-{
-    if (width >= kSmallWidth) return;
-    if (SettingIsOn(SettingKey::SmallHintOff)) return;
-    const int answer = ShowMessage(
-        QStringLiteral("系统检测到图片分辨率偏小，如果图片过小无法正常浏览请设置扫描分辨率，建议设置 300 。"
-                       "点击【取消】后续将不再提示"),
-        MbInfoOkCancel);
-    if (answer == 1) WriteSetting(SettingKey::SmallHintOff, QStringLiteral("1"));
-}
-
 // The canvas becomes the current picture and the new start of free rotation.
 void TakeCanvasAsCurrentPicture(const Canvas& canvas)
 {
@@ -151,7 +140,10 @@ void ReceivePicture(const QByteArray& picture, int width, int height, Source sou
     Canvas& canvas = *MainUi().画板1;
     RotationBase->angle = 0;
     canvas.resize(width, height);
-    ShowSmallPictureHint(width);
+    // A box between a feeder run's pages would let the next page overtake this one: the run
+    // hints once, at its end.
+    const bool feederPage = source == Source::Local && FeederRunInProgress();
+    if (!feederPage) ShowSmallPictureHint(width);
     WriteLogLine(QStringLiteral("   获取到图像 宽度【 %1 】  高度【 %2 】").arg(width).arg(height));
     UpdateScrollRanges();
     if (SecondSlotPending == 1) {
@@ -168,7 +160,7 @@ void ReceivePicture(const QByteArray& picture, int width, int height, Source sou
     }
     FinishArrival();
     // A feeder run saves every page as it was drawn.
-    if (source == Source::Local) OnFeederPageArrived(CurrentPicture);
+    if (feederPage) OnFeederPageArrived(CurrentPicture, width);
 }
 
 // A peer's picture must be a BMP we read in full, of a size a canvas can take. The header check
@@ -183,6 +175,17 @@ bool AcceptableRemotePicture(const QByteArray& picture, int width, int height)
 }
 
 }  // namespace
+
+void ShowSmallPictureHint(int width)
+{
+    if (width >= kSmallWidth) return;
+    if (SettingIsOn(SettingKey::SmallHintOff)) return;
+    const int answer = ShowMessage(
+        QStringLiteral("系统检测到图片分辨率偏小，如果图片过小无法正常浏览请设置扫描分辨率，建议设置 300 。"
+                       "点击【取消】后续将不再提示"),
+        MbInfoOkCancel);
+    if (answer == 1) WriteSetting(SettingKey::SmallHintOff, QStringLiteral("1"));
+}
 
 void OnTwainImageAcquired(const QByteArray& picture, int width, int height)
 {

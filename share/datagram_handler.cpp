@@ -105,12 +105,12 @@ bool ScanForRequester(ScannerDevice& device, const ScanSetup& setup)
 }
 
 // The state a remote request is answered with. A feeder run keeps the scanner the local user's
-// from its start until its window has closed, also where the state its last page left reads idle.
+// from its start until its last page is saved, also where the state its last page left reads idle.
 QString SharerScannerState()
 {
     if (ScannerState != QLatin1String("0")) return ScannerState;
     const ScannerDevice* device = MainUi().数码设备1;
-    if ((device && device->Busy()) || FeederNoticeUi() || FeederDialogUi()) return QStringLiteral("3");
+    if ((device && device->Busy()) || FeederRunInProgress()) return QStringLiteral("3");
     return ScannerState;
 }
 

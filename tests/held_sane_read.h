@@ -33,6 +33,9 @@ public:
                 return after;
             }
             const SANE_Status status = sane_read(h, buf, max, len);
+            if (status == SANE_STATUS_GOOD && *len > 0 && state->pageStart.exchange(false) && state->numbered)
+                buf[0] = static_cast<SANE_Byte>(++state->pagesNumbered);
+            if (status != SANE_STATUS_GOOD) state->pageStart = true;
             // The end of a page: hold from here on once enough pages are through.
             if (status == SANE_STATUS_EOF && ++state->pagesRead == state->holdAfterPages) state->held = true;
             return status;
@@ -60,6 +63,9 @@ public:
         state_->holdAfterPages = n;
     }
     void Release() { state_->held = false; }
+    // From now on the first byte of every page read carries the page's number, from 1: on one
+    // byte a pixel, the top-left pixel of an 8-bit grey page.
+    void NumberPages() { state_->numbered = true; }
     // From now on reads that are not held end with this status.
     void EndReadsWith(SANE_Status status) { state_->after = status; }
     // Reads made so far, held or not.
@@ -71,6 +77,9 @@ private:
         std::atomic<int> calls{0};
         std::atomic<int> pagesRead{0};
         std::atomic<int> holdAfterPages{-1};
+        std::atomic<bool> numbered{false};
+        std::atomic<bool> pageStart{true};
+        std::atomic<int> pagesNumbered{0};
         std::atomic<SANE_Status> after{SANE_STATUS_IO_ERROR};
     };
     QPointer<ScannerDevice> device_;

@@ -37,10 +37,12 @@ std::unique_ptr<QDialog> CreateFeederScanDialog(FeederDialogControls* c, QWidget
 void BindFeederScanNoticeEvents(FeederNoticeControls& c)
 {
     QObject::connect(c.按钮1, &QPushButton::clicked, c.window, [] { OnFeederScanNoticeStopClick(); });
+    QObject::connect(c.window, &QDialog::finished, c.window, [] { OnFeederScanWindowClosed(); });
 }
 
 void BindFeederScanDialogEvents(FeederDialogControls& c)
 {
     QObject::connect(c.按钮1, &QPushButton::clicked, c.window, [] { OnFeederScanStartClick(); });
     QObject::connect(c.按钮2, &QPushButton::clicked, c.window, [] { OnFeederScanDialogStopClick(); });
+    QObject::connect(c.window, &QDialog::finished, c.window, [] { OnFeederScanWindowClosed(); });
 }

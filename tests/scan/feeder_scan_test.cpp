@@ -46,6 +46,17 @@ protected:
         EXPECT_EQ(Saved().join(' ').toStdString(), names.join(' ').toStdString());
         EXPECT_EQ(ListedPaths().join(' ').toStdString(), paths.join(' ').toStdString());
     }
+    // The saves hold the pages in the order they were read (pages numbered by HeldSaneReads).
+    void ExpectPagesSavedInReadOrder(int n)
+    {
+        QStringList read, saved;
+        for (int i = 0; i < n; ++i) {
+            read << QString::number(i + 1);
+            const QByteArray file = ReadFileBytes(folder_ + QLatin1Char('/') + NameOfSave(i));
+            saved << QString::number(file.isEmpty() ? -1 : qRed(PixelOf(file, 0, 0)));
+        }
+        EXPECT_EQ(saved.join(' ').toStdString(), read.join(' ').toStdString());
+    }
     // The end of every run: nothing left running or pending.
     void ExpectRunOver()
     {
@@ -229,6 +240,64 @@ INSTANTIATE_TEST_SUITE_P(
                     MidRunStop{"DialogClosed", 2, [] { FeederDialogUi()->window->close(); }, false}),
     [](const testing::TestParamInfo<MidRunStop>& info) { return std::string(info.param.name); });
 
+// At the device's full speed the pages come far faster than they are saved: the stop must not
+// wait for the queue, and no feeder run may start after it.
+TEST_P(FeederStopTest, AtFullSpeedEndsTheRunAtOnceAndSavesThePagesThatCameInOrder)
+{
+    const MidRunStop& c = GetParam();
+    ChooseMode(c.mode);
+    SetWaitStepScale(0.2);  // saves 200 ms apart
+    HeldSaneReads reads(ui().数码设备1, SANE_STATUS_GOOD, /*held=*/false);
+    reads.NumberPages();
+    auto open = [&] { return c.mode == 1 ? FeederNoticeUi() != nullptr : FeederDialogUi() != nullptr; };
+    size_t runsAtStop = 0;
+    bool openAfterStop = true;
+    int queuedAfterStop = 0, quietAfterStop = 0;
+    std::vector<std::function<bool()>> script = {
+        [&] {
+            if (!open()) return false;
+            if (c.mode == 2) {
+                FeederDialogUi()->编辑框1->setText(QStringLiteral("3"));
+                FeederDialogUi()->按钮1->click();
+            }
+            return true;
+        },
+        [&] { return Saved().size() == 1 && QueuedFeederPages() > 1; },
+        [&] {
+            runsAtStop = ends_.size() + (ui().数码设备1->Busy() ? 1 : 0);
+            c.stop();
+            return true;
+        },
+        [&] {
+            openAfterStop = open();
+            queuedAfterStop = QueuedFeederPages();
+            quietAfterStop = QuietSave;
+            return true;
+        }};
+    if (c.windowStaysOpen) {
+        script.push_back([&] {
+            return !ui().数码设备1->Busy() && QueuedFeederPages() == 0 &&
+                   FeederDialogUi()->按钮1->text() == QStringLiteral("开始");
+        });
+        script.push_back([&] {
+            FeederDialogUi()->window->close();
+            return true;
+        });
+    }
+    RunScript(std::move(script));
+    Press(4);
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(ends_.size(), runsAtStop) << "no feeder run starts after the stop";
+    EXPECT_EQ(openAfterStop, c.windowStaysOpen) << "the window closes at once, before the pages are saved";
+    EXPECT_GT(queuedAfterStop, 0);
+    EXPECT_EQ(quietAfterStop, 1);
+    EXPECT_GT(pages_, 1);
+    EXPECT_LT(pages_, 3 * kFeederSheets);
+    ExpectSavedInOrder(pages_);
+    ExpectPagesSavedInReadOrder(pages_);
+    ExpectRunOver();
+}
+
 TEST_F(FeederScanTest, AFeederRunThatBringsNoPageEndsTheLoop)
 {
     ChooseMode(2);
@@ -293,7 +362,7 @@ struct RequestDuringRun {
 
 void PrintTo(const RequestDuringRun& c, std::ostream* os) { *os << c.name; }
 
-class FeederRunSharedTest : public FeederScanTest, public testing::WithParamInterface<RequestDuringRun> {
+class FeederSharedTest : public FeederScanTest {
 protected:
     void SetUp() override
     {
@@ -323,6 +392,8 @@ protected:
     }
     static inline const QString kPeer = QStringLiteral("198.18.0.9");
 };
+
+class FeederRunSharedTest : public FeederSharedTest, public testing::WithParamInterface<RequestDuringRun> {};
 
 TEST_P(FeederRunSharedTest, ARemoteScanRequestGetsTheBusyReply)
 {
@@ -375,3 +446,87 @@ INSTANTIATE_TEST_SUITE_P(Moments, FeederRunSharedTest,
                          [](const testing::TestParamInfo<RequestDuringRun>& info) {
                              return std::string(info.param.name);
                          });
+
+// Once the notice has closed, the run's last pages are still being saved: until the last save
+// the scanner is the run's, for the tool bar's scan positions and for a remote request alike.
+TEST_F(FeederSharedTest, TheEndOfARunIsBusyUntilItsLastSave)
+{
+    ChooseMode(1);
+    SetWaitStepScale(0.2);  // saves 200 ms apart: the feeder is read long before they are done
+    for (const bool autoSave : {false, true}) {
+        SCOPED_TRACE(autoSave ? "auto-save on" : "auto-save off");
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        ui().超级列表框1->clear();
+        ui().普通扫描自动保存->setChecked(autoSave);
+        names_ = pages_ = 0;
+        ends_.clear();
+        QStringList replies;
+        bool closedAtPresses = false;
+        int queuedAtPresses = 0;
+        size_t dialogsAtPresses = 0, dialogsAfterPresses = 0;
+        RunScript({[&] { return FeederNoticeUi() && !Saved().isEmpty() && QueuedFeederPages() > 1 && !ui().数码设备1->Busy(); },
+                   [&] {
+                       FeederNoticeUi()->window->close();
+                       return true;
+                   },
+                   [&] {
+                       closedAtPresses = FeederNoticeUi() == nullptr;
+                       queuedAtPresses = QueuedFeederPages();
+                       dialogsAtPresses = RecordedDialogs().size();
+                       for (int position : {0, 1, 2, 4, 5}) Press(position);
+                       dialogsAfterPresses = RecordedDialogs().size();
+                       DeliverRemoteScanRequest();
+                       replies = Replies();
+                       return true;
+                   }});
+        Press(4);
+        EXPECT_TRUE(ScriptDone());
+        EXPECT_TRUE(closedAtPresses);
+        EXPECT_GT(queuedAtPresses, 0) << "pressed while the last pages were still being saved";
+        EXPECT_EQ(dialogsAfterPresses, dialogsAtPresses) << "ignored quietly: no beep, no message";
+        EXPECT_EQ(replies.join(QStringLiteral(" | ")).toStdString(), "@10@3");
+        EXPECT_EQ(ends_, std::vector<int>{ScannerDevice::NoDocuments}) << "no other scan started";
+        EXPECT_EQ(pages_, kFeederSheets);
+        ExpectSavedInOrder(kFeederSheets);
+        ExpectRunOver();
+    }
+    ui().普通扫描自动保存->setChecked(false);
+}
+
+// The user's default: tiny feeder pages with the small-picture hint on, answered after a while
+// as a user reads it. It must not open between the pages (each box let the next page overtake
+// the one before), only once after the run.
+TEST_F(FeederScanTest, TheSmallPictureHintComesOnceAfterTheRunAndThePagesKeepTheirOrder)
+{
+    ChooseMode(1);
+    WriteSetting(SettingKey::SmallHintOff, QStringLiteral("0"));
+    const QString hint = QStringLiteral("系统检测到图片分辨率偏小，如果图片过小无法正常浏览请设置扫描分辨率，建议设置 300 。"
+                                        "点击【取消】后续将不再提示");
+    HeldSaneReads reads(ui().数码设备1, SANE_STATUS_GOOD, /*held=*/false);
+    reads.NumberPages();
+    int hints = 0;
+    bool runOverAtHint = false;
+    SetDialogResponder([&](const DialogCall& call) {
+        if (call.text == hint) {
+            ++hints;
+            runOverAtHint = AllSaved(kFeederSheets) && FeederNoticeUi() == nullptr;
+            PumpFor(300);
+        }
+        return DialogAnswer{};
+    });
+    RunScript({[&] { return FeederNoticeUi() && AllSaved(kFeederSheets) && !ui().数码设备1->Busy(); },
+               [&] {
+                   FeederNoticeUi()->window->close();
+                   return true;
+               }});
+    Press(4);
+    EXPECT_TRUE(ScriptDone());
+    EXPECT_EQ(pages_, kFeederSheets);
+    ExpectSavedInOrder(kFeederSheets);
+    ExpectRunOver();
+    ExpectPagesSavedInReadOrder(kFeederSheets);
+    EXPECT_EQ(hints, 1);
+    EXPECT_TRUE(runOverAtHint);
+    EXPECT_NE(ReadSetting(SettingKey::SmallHintOff), QStringLiteral("1")) << "answered OK";
+}
