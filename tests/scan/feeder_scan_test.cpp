@@ -262,7 +262,7 @@ TEST_P(FeederStopTest, AtFullSpeedEndsTheRunAtOnceAndSavesThePagesThatCameInOrde
             }
             return true;
         },
-        [&] { return Saved().size() == 1 && QueuedFeederPages() > 1; },
+        [&] { return !Saved().isEmpty() && QueuedFeederPages() > 1; },
         [&] {
             runsAtStop = ends_.size() + (ui().数码设备1->Busy() ? 1 : 0);
             c.stop();
