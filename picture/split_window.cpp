@@ -142,6 +142,8 @@ void OnSplitWindowResized()
     ui->横向滚动条1->setGeometry(ui->横向滚动条1->x(), ch - 38, cw - kScrollBarThickness, kScrollBarThickness);
     ui->遮挡->move(cw - kScrollBarThickness, ch - 38);
     ui->工具条2->resize(cw, ui->工具条2->height());
+    // A status bar keeps to the window's bottom edge, below the scroll bars.
+    ui->状态条1->setGeometry(0, ch - 21, cw - 1, 20);
     ShowCurrentSplitPart();
 }
 

@@ -15,11 +15,19 @@ namespace {
 
 bool failReadsForTests = false;
 
+// How the file's text is stored: what editors write when they save an ini file as ANSI, as
+// UTF-8 or as Unicode. A file is written back in the form it was read in.
+enum class TextForm { Gbk, Utf8, Utf16Le };
+
 // A file's lines as they are on disk (raw, for writing back) and decoded (for matching names:
 // a GBK trail byte may equal ']' or an ASCII letter).
 struct IniLines {
-    QList<QByteArray> raw;
+    TextForm form = TextForm::Gbk;
+    QByteArray bom;
+    QList<QByteArray> raw;   // without the line end
+    QList<QByteArray> ends;  // CR LF, LF or CR as it was; empty after a last line without one
     QList<QString> text;
+    QByteArray newLineEnd = "\r\n";  // for added lines: the file's first line end
 };
 
 enum class ReadResult { Read, Absent, Failed };
@@ -33,16 +41,8 @@ QString Trimmed(const QString& s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && (IsBlank(s[e - 1]) || s[e - 1] == QLatin1Char('\r'))) --e;
+    while (e > b && IsBlank(s[e - 1])) --e;
     return s.mid(b, e - b);
-}
-
-QByteArray TrimmedBytes(const QByteArray& b)
-{
-    qsizetype s = 0, e = b.size();
-    while (s < e && (b[s] == ' ' || b[s] == '\t')) ++s;
-    while (e > s && (b[e - 1] == ' ' || b[e - 1] == '\t' || b[e - 1] == '\r')) --e;
-    return b.mid(s, e - s);
 }
 
 // Names compare with ASCII letters folded and every other character as it is.
@@ -112,24 +112,114 @@ ReadResult ReadAllBytes(const QString& path, QByteArray* out)
     return result;
 }
 
+QString Decode(TextForm form, const QByteArray& bytes)
+{
+    switch (form) {
+    case TextForm::Utf8: return QString::fromUtf8(bytes);
+    case TextForm::Utf16Le: {
+        QString text;
+        text.reserve(bytes.size() / 2);
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(char16_t(uchar(bytes[i]) | uchar(bytes[i + 1]) << 8)));
+        return text;
+    }
+    case TextForm::Gbk: break;
+    }
+    return FromGbk(bytes);
+}
+
+QByteArray Encode(TextForm form, const QString& text)
+{
+    switch (form) {
+    case TextForm::Utf8: return text.toUtf8();
+    case TextForm::Utf16Le: {
+        QByteArray bytes;
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        return bytes;
+    }
+    case TextForm::Gbk: break;
+    }
+    return ToGbk(text);
+}
+
+// The form a byte-order mark at the start names, and the mark; GBK without one.
+TextForm FormOf(const QByteArray& all, QByteArray* bom)
+{
+    if (all.startsWith("\xEF\xBB\xBF")) {
+        *bom = all.left(3);
+        return TextForm::Utf8;
+    }
+    if (all.startsWith("\xFF\xFE")) {
+        *bom = all.left(2);
+        return TextForm::Utf16Le;
+    }
+    return TextForm::Gbk;
+}
+
+// Splits at CR LF, LF and a lone CR, counted in the form's code units (no GBK or UTF-8 byte
+// of a character equals CR or LF; in UTF-16 only the whole unit does).
+void SplitLines(const QByteArray& all, qsizetype from, IniLines* lines)
+{
+    const qsizetype unit = lines->form == TextForm::Utf16Le ? 2 : 1, n = all.size();
+    auto unitAt = [&](qsizetype i) -> char16_t {
+        if (i + unit > n) return 0;
+        return unit == 1 ? uchar(all[i]) : char16_t(uchar(all[i]) | uchar(all[i + 1]) << 8);
+    };
+    qsizetype start = from;
+    for (qsizetype i = from; i < n;) {
+        const char16_t u = unitAt(i);
+        if (u != u'\r' && u != u'\n') {
+            i += unit;
+            continue;
+        }
+        const qsizetype endSize = u == u'\r' && unitAt(i + unit) == u'\n' ? 2 * unit : unit;
+        lines->raw.append(all.mid(start, i - start));
+        lines->ends.append(all.mid(i, endSize));
+        i += endSize;
+        start = i;
+    }
+    if (start < n) {
+        lines->raw.append(all.mid(start));
+        lines->ends.append(QByteArray());
+    }
+}
+
 ReadResult ReadLines(const QString& path, IniLines* lines)
 {
     QByteArray all;
     const ReadResult result = ReadAllBytes(path, &all);
     if (result != ReadResult::Read) return result;
-    lines->raw = all.split('\n');  // each line keeps its '\r', if any
-    if (!lines->raw.isEmpty() && lines->raw.back().isEmpty()) lines->raw.removeLast();
+    lines->form = FormOf(all, &lines->bom);
+    SplitLines(all, lines->bom.size(), lines);
+    lines->newLineEnd = !lines->ends.isEmpty() && !lines->ends.front().isEmpty()
+                            ? lines->ends.front()
+                            : Encode(lines->form, QStringLiteral("\r\n"));
     lines->text.reserve(lines->raw.size());
-    for (const QByteArray& l : lines->raw) lines->text.append(FromGbk(l));
+    for (const QByteArray& l : lines->raw) lines->text.append(Decode(lines->form, l));
     return result;
 }
 
-bool WriteLines(const QString& path, const QList<QByteArray>& lines)
+void InsertLine(IniLines* lines, qsizetype at, const QString& text)
+{
+    lines->raw.insert(at, Encode(lines->form, text));
+    lines->ends.insert(at, lines->newLineEnd);
+    lines->text.insert(at, text);
+}
+
+bool WriteLines(const QString& path, const IniLines& lines)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray all;
-    for (const QByteArray& l : lines) all += l + '\n';
+    QByteArray all = lines.bom;
+    for (qsizetype i = 0; i < lines.raw.size(); ++i) {
+        all += lines.raw[i];
+        // A last line without an end gets one when lines now follow it.
+        all += lines.ends[i].isEmpty() && i + 1 < lines.raw.size() ? lines.newLineEnd : lines.ends[i];
+    }
     if (out.write(all) != all.size()) {
         out.cancelWriting();
         return false;
@@ -174,7 +264,7 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
     if (!IniCanHold(section) || !IniCanHold(key) || !IniCanHold(value)) return false;
     const QString sec = Trimmed(section), k = Trimmed(key);
     if (k.isEmpty()) return false;
-    const QByteArray newLine = ToGbk(k) + '=' + ToGbk(value) + '\r';
+    const QString newLine = k + QLatin1Char('=') + value;
 
     IniLines lines;
     // A file that exists but was not read in full is never replaced: its other settings would
@@ -193,24 +283,23 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
         }
         if (!inSection) continue;
         QString lk;
-        if (!TrimmedBytes(lines.raw[i]).isEmpty()) lastInSection = i;
+        if (!Trimmed(line).isEmpty()) lastInSection = i;
         if (KeyOf(line, &lk, nullptr) && SameName(lk, k)) {
             keyLine = i;
             break;
         }
     }
-    QList<QByteArray>& raw = lines.raw;
     if (keyLine >= 0) {
-        raw[keyLine] = newLine;
+        lines.raw[keyLine] = Encode(lines.form, newLine);  // keeps its own line end
     } else if (sectionStart >= 0) {
-        raw.insert(lastInSection + 1, newLine);
+        InsertLine(&lines, lastInSection + 1, newLine);
     } else {
-        if (!raw.isEmpty() && !TrimmedBytes(raw.back()).isEmpty()) raw.append(QByteArray("\r"));
-        raw.append('[' + ToGbk(sec) + "]\r");
-        raw.append(newLine);
+        if (!lines.text.isEmpty() && !Trimmed(lines.text.back()).isEmpty())
+            InsertLine(&lines, lines.text.size(), QString());
+        InsertLine(&lines, lines.text.size(), QLatin1Char('[') + sec + QLatin1Char(']'));
+        InsertLine(&lines, lines.text.size(), newLine);
     }
-
-    return WriteLines(path, raw);
+    return WriteLines(path, lines);
 }
 
 bool RemoveIniSection(const QString& path, const QString& section)
@@ -220,15 +309,21 @@ bool RemoveIniSection(const QString& path, const QString& section)
     if (read == ReadResult::Absent) return true;
     if (read == ReadResult::Failed) return false;
     const QString sec = Trimmed(section);
-    QList<QByteArray> kept;
+    IniLines kept = lines;
+    kept.raw.clear();
+    kept.ends.clear();
+    kept.text.clear();
     bool inSection = false, removed = false;
     for (qsizetype i = 0; i < lines.text.size(); ++i) {
         const QString s = SectionOf(lines.text[i]);
         if (!s.isNull()) inSection = SameName(s, sec);
-        if (inSection)
+        if (inSection) {
             removed = true;
-        else
-            kept.append(lines.raw[i]);
+        } else {
+            kept.raw.append(lines.raw[i]);
+            kept.ends.append(lines.ends[i]);
+            kept.text.append(lines.text[i]);
+        }
     }
     return !removed || WriteLines(path, kept);
 }

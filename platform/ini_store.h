@@ -1,7 +1,9 @@
 #pragma once
-// An ini file with the semantics of Windows profile files: GBK on disk, section and key names
-// compared without regard to ASCII case, surrounding blanks ignored, every other line kept
-// byte for byte when a value is written.
+// An ini file with the semantics of Windows profile files: GBK on disk, or UTF-8 or UTF-16 LE
+// after their byte-order mark; lines end in CR LF, LF or a lone CR. Section and key names are
+// compared without regard to ASCII case, surrounding blanks ignored. A write keeps the file's
+// form, mark and every other line byte for byte; added lines take the file's first line end
+// (CR LF in a new file).
 #include <QString>
 
 // The value of key in section, or fallback when the file, section or key is missing or the

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSkewSide = 1000;  // the skew search runs on a copy at most this large
+constexpr double kEdgeOfSearch = 44.5;  // the search spans -45 to 45 degrees
 
 struct Foreground {
     // Dark pixels relative to the picture centre, sampled: a share of them is enough to tell the
@@ -148,8 +149,10 @@ std::optional<double> FindSkew(const cv::Mat& image)
     const Foreground fg = FindForeground(image);
     if (fg.fine.empty()) return std::nullopt;
     const double coarse = BestAngle(fg.coarse.empty() ? fg.fine : fg.coarse, fg.bins, -45.0, 1.0, 91);
-    const double fine = BestAngle(fg.fine, fg.bins, coarse - 1.0, 0.1, 21);
-    return std::round(fine * 10) / 10;
+    const double fine = std::round(BestAngle(fg.fine, fg.bins, coarse - 1.0, 0.1, 21) * 10) / 10;
+    // A best at the edge of the search comes from diagonal structure (stripes, colour wraps,
+    // a tiled photo), not from a page laid askew.
+    return std::abs(fine) >= kEdgeOfSearch ? 0.0 : fine;
 }
 
 cv::Mat RotateOntoWhite(const cv::Mat& image, double degrees, double scale, int interpolation)

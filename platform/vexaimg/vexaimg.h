@@ -51,7 +51,8 @@ bool WriteImageFile(const cv::Mat& image, const QString& path);
 // a white canvas large enough to hold all of it.
 cv::Mat RotateOntoWhite(const cv::Mat& image, double degrees, double scale, int interpolation);
 // Skew of the page content in degrees (positive = turned clockwise), found on a downscaled
-// copy; nullopt when the page has no foreground.
+// copy between -45 and 45 degrees; 0 when the best lies 44.5 degrees or more either way, and
+// nullopt when the page has no foreground.
 std::optional<double> FindSkew(const cv::Mat& image);
 
 void ShowImageWindow(const cv::Mat& image, const QString& title);

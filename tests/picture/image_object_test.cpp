@@ -1,5 +1,6 @@
 #include "picture/image_object.h"
 
+#include "bench/photo_like_page.h"
 #include "picture/rotation.h"
 #include "platform/bitmap_ops.h"
 #include "platform/bmp_codec.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -360,6 +362,75 @@ TEST_F(ImageObjectTest, DeskewOfAPageLargerThanTheSearchCopy)
     ASSERT_TRUE(Load(object, turned));
     EXPECT_NEAR(object.Deskew(), -2.3, 0.1);
 }
+
+namespace {
+
+// Grey that wraps from white to black along lines at 45 degrees.
+QImage DiagonalWraps(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int grey = (x + y) & 0xFF;
+            row[x] = qRgb(grey, grey, grey);
+        }
+    }
+    return img;
+}
+
+// A text page turned by 3.7 degrees printed over the lower half of a picture.
+QImage TurnedTextOverLowerHalf(QImage picture)
+{
+    const int w = picture.width(), h = picture.height() / 2;
+    const QImage text = RotateImage(TextPage(w, h), 3.7, qRgb(255, 255, 255));
+    QPainter p(&picture);
+    p.setCompositionMode(QPainter::CompositionMode_Darken);
+    p.drawImage(QPoint(0, picture.height() - h), text, QRect((text.width() - w) / 2, (text.height() - h) / 2, w, h));
+    return picture;
+}
+
+struct SkewCase {
+    const char* name;
+    std::function<QImage()> page;
+    double skew;
+    bool mayBeLeftAlone;  // strong diagonal structure can hide the text's skew
+};
+
+void PrintTo(const SkewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeskewTest : public ImageObjectTest, public ::testing::WithParamInterface<SkewCase> {};
+
+TEST_P(DeskewTest, FindsTheTextsSkewOrLeavesThePageNeverTurningItByTheEdgeOfTheSearch)
+{
+    const SkewCase& c = GetParam();
+    const QImage page = c.page();
+    ImageObject object;
+    ASSERT_TRUE(Load(object, page));
+    const float found = object.Deskew();
+    EXPECT_LT(std::abs(found), 44.5);
+    if (c.mayBeLeftAlone && found == 0.0f) {
+        EXPECT_EQ(DecodeBmp(object.ToBytes()), page);
+    } else {
+        EXPECT_NEAR(found, c.skew, 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DeskewTest,
+    ::testing::Values(
+        SkewCase{"TextAt3Point7", [] { return RotateImage(TextPage(700, 900), 3.7, qRgb(255, 255, 255)); }, 3.7, false},
+        SkewCase{"TextAtMinus11", [] { return RotateImage(TextPage(900, 700), -11, qRgb(255, 255, 255)); }, -11, false},
+        SkewCase{"TextOverThePhotoLikePage", [] { return TurnedTextOverLowerHalf(reference_save::PhotoLikePage()); },
+                 3.7, true},
+        SkewCase{"TextOverDiagonalColourWraps", [] { return TurnedTextOverLowerHalf(DiagonalWraps(1200, 1600)); },
+                 3.7, true}),
+    [](const ::testing::TestParamInfo<SkewCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
 
 TEST_F(ImageObjectTest, DeskewLeavesStraightAndBlankPagesAlone)
 {

@@ -203,6 +203,9 @@ TEST_F(SplitWindowTest, DropDownArrowsPopUpTheirMenus)
 TEST_F(SplitWindowTest, WindowDefinitionPlacesEveryControl)
 {
     ASSERT_TRUE(RunSplitWindow(MainUi().两等份横, [&](SplitControls& ui) {
+        // The boxes of the definition, at its client size (the layout follows any other).
+        ui.window->resize(754, 678);
+        QApplication::processEvents();
         auto captions = [](const QList<QAction*>& actions) {
             QStringList out;
             for (const QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("|") : a->text());
@@ -282,6 +285,38 @@ TEST_F(SplitWindowTest, LayoutFollowsTheClientSizeAndScrollRangesTheShownCanvas)
         EXPECT_EQ(WholePictureCanvas->pos(), QPoint(-100, 136));
     }));
 }
+
+struct ClientSizeCase {
+    const char* name;
+    QSize client;
+};
+
+void PrintTo(const ClientSizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SplitStatusBarTest : public SplitWindowTest, public ::testing::WithParamInterface<ClientSizeCase> {};
+
+TEST_P(SplitStatusBarTest, StatusBarEndsOnTheBottomEdgeBelowTheCanvasArea)
+{
+    const QSize client = GetParam().client;
+    ASSERT_TRUE(RunSplitWindow(MainUi().两等份横, [&](SplitControls& ui) {
+        ui.window->resize(client);
+        QApplication::processEvents();
+        ASSERT_EQ(ui.window->size(), client);
+        EXPECT_EQ(ui.状态条1->geometry(), QRect(0, client.height() - 21, client.width() - 1, 20));
+        EXPECT_EQ(ui.状态条1->y() + ui.状态条1->height(), client.height() - 1);
+        const QRect canvasArea(0, 136, ui.纵向滚动条1->x(), ui.横向滚动条1->y() - 136);
+        EXPECT_FALSE(ui.状态条1->geometry().intersects(canvasArea));
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SplitClientSizes, SplitStatusBarTest,
+    ::testing::Values(ClientSizeCase{"AsDefined754x678", {754, 678}}, ClientSizeCase{"Smaller640x500", {640, 500}},
+                      ClientSizeCase{"Larger1200x900", {1200, 900}}),
+    [](const ::testing::TestParamInfo<ClientSizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SplitWindowTest, ReopeningStartsAgainFromThePage)
 {
