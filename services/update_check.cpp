@@ -51,7 +51,7 @@ CheckRequest NewRequest()
 {
     const QString dir = PrivateTempDir();
     return {MakerPageAddress(QStringLiteral("/up/plra.html")), dir.isEmpty() ? QString() : dir + QStringLiteral("/qeplra.ini"),
-            UpdatePageMarker(), MainUi().广告图片 ? MainUi().广告图片->size() : QSize(), g_generation};
+            UpdatePageMarker(), MainUi().广告图片 ? MainUi().广告图片->contentsRect().size() : QSize(), g_generation};
 }
 
 UpdatePageFacts FetchPage(const CheckRequest& request, std::stop_token stop)
@@ -175,7 +175,7 @@ QImage DecodeAdvertPicture(const QByteArray& bytes, const QSize& box)
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (!full.isValid() || qint64(full.width()) * full.height() > kMaxAdvertPixels) return {};
-    // The box shows its picture stretched to the whole box; scaling while decoding keeps the
+    // The box shows its picture stretched inside its frame; scaling while decoding keeps the
     // large formats small on the way (a JPEG is decoded at a fraction of its size).
     reader.setScaledSize(box);
     return reader.read();

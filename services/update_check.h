@@ -25,8 +25,8 @@ struct UpdatePageFacts {
 // Writes page to iniPath and reads it back; two readings never interleave on the file.
 UpdatePageFacts ReadUpdatePage(const QByteArray& page, const QString& iniPath, const QString& marker);
 
-// An advert picture decoded for an advert box of the given size, stretched to it as the box
-// shows it; null when the bytes are no picture or the picture is too large to decode safely.
+// An advert picture decoded for an advert box whose inside has the given size, stretched to it
+// as the box shows it; null when the bytes are no picture or the picture is too large to decode safely.
 // Runs on the check thread.
 QImage DecodeAdvertPicture(const QByteArray& bytes, const QSize& box);
 

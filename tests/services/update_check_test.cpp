@@ -325,7 +325,7 @@ TEST_F(UpdateCheckTest, AdvertsAreDecodedOnceAtTheSizeOfTheirBoxAndATickOnlyShow
     StartWith(Page({"校验=" + kMarker, "AD1=" + server_.Url("/ad/1.jpg"), "AD2=" + server_.Url("/ad/2.png"),
                     "AD3=" + server_.Url("/ad/3.png"), "AD地址3=https://ad.example/3"}));
     ASSERT_TRUE(WaitForAdverts(3));
-    const QSize box = MainUi().广告图片->size();
+    const QSize box = MainUi().广告图片->contentsRect().size();
     EXPECT_EQ(AdvertList->at(0).image.size(), box);
     EXPECT_EQ(AdvertList->at(1).image.size(), box);
     // Too large to decode: kept as fetched, with no picture to show.
