@@ -3,6 +3,7 @@
 // They live from InitGlobals until ReleaseGlobals; only the window thread touches them, except
 // the flags that are std::atomic.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,9 @@ struct PartRecord {
 struct AdvertRecord {
     QByteArray picture;
     QString address;
+    // The picture decoded once, off the window thread, at the size of the advert box; null when
+    // it cannot be decoded.
+    QImage image;
 };
 
 // A control created at run time (part canvases, the whole-picture canvas); null once destroyed.

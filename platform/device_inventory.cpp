@@ -128,9 +128,13 @@ bool ScannerServes(const QList<InventoryDevice>& scanners, const UsbDevice& d)
 QString Clean(QString text, bool identity)
 {
     text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    // Removing one "*=*" can join another ("**=*=*"); repeat until none is left.
-    while (text.contains(QLatin1String("*=*"))) text.remove(QLatin1String("*=*"));
-    if (identity) text.remove(QLatin1Char(':'));
+    // Each removal can join a new separator ("**=*=*", and in an identity "*=:*" or ":*=*"):
+    // repeat both until the text stays as it is.
+    for (QString before; before != text;) {
+        before = text;
+        text.remove(QLatin1String("*=*"));
+        if (identity) text.remove(QLatin1Char(':'));
+    }
     return text;
 }
 

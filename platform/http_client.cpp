@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryFile>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,6 +55,11 @@ HttpTransfer::~HttpTransfer()
 bool HttpTransfer::Start(const QUrl& url, const QString& targetPath)
 {
     if (!IsFetchableUrl(url)) return false;
+    // A thread that QThread did not start gets its event dispatcher with its first event loop,
+    // which the caller makes only after this returns; the time-out timer needs one now.
+    if (!QThread::currentThread()->eventDispatcher()) {
+        QEventLoop makesTheDispatcher;
+    }
     currentUrl_ = url;
     if (!targetPath.isEmpty()) {
         targetPath_ = targetPath;
@@ -68,9 +74,11 @@ bool HttpTransfer::Start(const QUrl& url, const QString& targetPath)
     if (!options_.useProxy) manager_->setProxy(QNetworkProxy::NoProxy);
 
     QNetworkRequest request(url);
-    // Every redirect is looked at in OnRedirected, so none leaves http/https or drops to http.
+    // Every redirect followed is looked at in OnRedirected, so none leaves http/https or drops
+    // to http. Not followed, a 3xx ends the reply and fails on its status.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+                         options_.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                  : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -89,6 +97,11 @@ bool HttpTransfer::Start(const QUrl& url, const QString& targetPath)
     connect(timer_, &QTimer::timeout, this,
             [this] { Fail(QStringLiteral("timed out"), true); });
     timer_->start(options_.timeoutMs > 0 ? options_.timeoutMs : 1);
+    // No transfer runs without its time-out.
+    if (!timer_->isActive()) {
+        Abort();
+        return false;
+    }
     return true;
 }
 

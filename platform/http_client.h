@@ -4,8 +4,9 @@
 //
 // Thread contract: a transfer belongs to the thread that starts it, and that thread must run
 // events until the end (WaitSteps on the window thread; FetchHttp runs its own loop on a worker
-// thread). finished() is emitted once, on that thread, queued: never inside a Start call or
-// inside Abort(). Only http and https URLs (and redirects to them, never from https to http) are
+// thread). Any thread will do, a std::thread included: the time-out runs from the start.
+// finished() is emitted once, on that thread, queued: never inside a Start call or inside
+// Abort(). Only http and https URLs (and redirects to them, never from https to http) are
 // fetched; certificates are always checked.
 #include <QByteArray>
 #include <QList>
@@ -26,6 +27,9 @@ struct HttpOptions {
     int timeoutMs = 20000;
     // false: straight to the host, whatever proxy the application has (LAN picture downloads).
     bool useProxy = true;
+    // false: a 3xx answer fails the transfer and nothing is asked of the address it names (a
+    // peer's picture comes from the peer itself).
+    bool followRedirects = true;
     // Largest body accepted, in bytes; a longer body (or a longer announced length) fails the
     // transfer. Negative: no cap.
     qint64 maxBytes = -1;

@@ -6,7 +6,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
 namespace {
+constexpr mode_t kPrivateDirMode = 0700;
+
 QString& OverrideDir()
 {
     static QString dir;
@@ -17,6 +26,53 @@ QString& OverrideTempDir()
 {
     static QString dir;
     return dir;
+}
+
+QString& OverrideTempBase()
+{
+    static QString dir;
+    return dir;
+}
+
+QString TempBase()
+{
+    if (!OverrideTempBase().isEmpty()) return OverrideTempBase();
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+// lstat, not stat: a link to a directory is no directory here, whoever made it.
+bool IsPrivateDir(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == kPrivateDirMode;
+}
+
+// The folder of a random name that stands in when the usual one is not ours; it goes at exit.
+struct RunFolder {
+    QString base;
+    QString path;
+    ~RunFolder() { Remove(); }
+    void Remove()
+    {
+        if (!path.isEmpty()) QDir(path).removeRecursively();
+        path.clear();
+    }
+};
+
+std::mutex g_tempMutex;
+
+QString RunFolderUnder(const QString& base)
+{
+    static RunFolder folder;
+    if (folder.base == base && IsPrivateDir(folder.path)) return folder.path;
+    folder.Remove();
+    QByteArray name = QFile::encodeName(base + QStringLiteral("/pelora-XXXXXX"));
+    if (!::mkdtemp(name.data())) return {};  // mkdtemp makes it with mode 0700
+    folder.base = base;
+    folder.path = QFile::decodeName(name);
+    return folder.path;
 }
 }  // namespace
 
@@ -43,12 +99,29 @@ QString ProgramFile(const QString& name)
 QString PrivateTempDir()
 {
     if (!OverrideTempDir().isEmpty()) return OverrideTempDir();
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    const QString dir = base + QStringLiteral("/pelora");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return dir;
+    const std::lock_guard lock(g_tempMutex);
+    const QString base = TempBase();
+    const QString usual = base + QStringLiteral("/pelora");
+    // Whatever already has the name (another user's folder, a link) is left alone and checked.
+    ::mkdir(QFile::encodeName(usual).constData(), kPrivateDirMode);
+    if (IsPrivateDir(usual)) return usual;
+    return RunFolderUnder(base);
+}
+
+bool WriteFileWithoutFollowing(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty()) return false;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
 }
 
 void SetProgramDirForTests(const QString& dir)
@@ -59,4 +132,9 @@ void SetProgramDirForTests(const QString& dir)
 void SetPrivateTempDirForTests(const QString& dir)
 {
     OverrideTempDir() = dir;
+}
+
+void SetPrivateTempBaseForTests(const QString& base)
+{
+    OverrideTempBase() = base;
 }

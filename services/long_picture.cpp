@@ -32,14 +32,27 @@ bool DigestMatches(const QByteArray& bytes, const QString& expected)
     return QString::fromLatin1(digest).compare(expected.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// Replaces the module only with complete bytes: the new file is written beside it first.
+std::function<bool(QFileDevice&, QFileDevice::Permissions)>& ModeSetter()
+{
+    static std::function<bool(QFileDevice&, QFileDevice::Permissions)> setter;
+    return setter;
+}
+
+bool SetModuleMode(QFileDevice& file)
+{
+    const QFileDevice::Permissions mode =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    return ModeSetter() ? ModeSetter()(file, mode) : file.setPermissions(mode);
+}
+
+// Replaces the module only with complete bytes: the new file is written beside it first and
+// gets its mode before it takes the module's place, so a failure leaves the old module whole.
 bool WriteModule(const QByteArray& bytes)
 {
     QSaveFile out(ModulePath());
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return false;
-    if (!out.commit()) return false;
-    return QFile::setPermissions(ModulePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                   QFile::ReadOther);
+    if (!SetModuleMode(out)) return false;  // the unsaved file goes with out
+    return out.commit();
 }
 }  // namespace
 
@@ -79,6 +92,11 @@ void WriteLongPictureHandOver()
     }
     WriteIniValue(file, kHandOverSection, QString::number(rows + 1), QString());
     if (refused) ShowMessage(QStringLiteral("部分图片的路径无法写入hc.ini,这些图片未交给长图合成"), MbError);
+}
+
+void SetModuleModeSetterForTests(std::function<bool(QFileDevice& file, QFileDevice::Permissions mode)> setter)
+{
+    ModeSetter() = std::move(setter);
 }
 
 void InstallLongPictureModule(const QString& address)

@@ -2,7 +2,10 @@
 // The hook of the long-picture module "合成长图.exe": hands the marked rows of the saved-file list
 // over in "hc.ini", or fetches the module from the maker's host. The program never starts it.
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
+
+#include <functional>
 
 // The company and product names a genuine module carries in its version information.
 QString LongPictureModuleCompany();
@@ -22,3 +25,7 @@ void InstallLongPictureModule(const QString& address);
 
 // Tool-bar button 8 "长图合成".
 void OpenLongPictureModule();
+
+// Test seam: sets the mode of a module about to be put in place instead of the file system
+// (nullptr: the real mode change).
+void SetModuleModeSetterForTests(std::function<bool(QFileDevice& file, QFileDevice::Permissions mode)> setter);

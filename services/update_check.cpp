@@ -10,8 +10,9 @@
 #include "services/maker_host.h"
 #include "ui/main_ui.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QPixmap>
 
@@ -25,6 +26,9 @@ constexpr qint64 kMaxPageBytes = 1 << 20;
 constexpr qint64 kMaxAdvertBytes = 2 << 20;
 constexpr int kMaxAdverts = 20;
 constexpr int kAdvertIntervalMs = 3000;
+// A picture whose full size holds more pixels is not decoded: some formats decode whole before
+// they scale, and an advert should never cost more than about 128 MB on the way.
+constexpr qint64 kMaxAdvertPixels = 32 << 20;
 
 // The file both checks share.
 std::mutex g_pageFileMutex;
@@ -39,13 +43,15 @@ struct CheckRequest {
     QString pageAddress;  // empty: no host, no request
     QString iniPath;
     QString marker;
+    QSize advertBox;
     int generation = 0;
 };
 
 CheckRequest NewRequest()
 {
-    return {MakerPageAddress(QStringLiteral("/up/plra.html")), PrivateTempDir() + QStringLiteral("/qeplra.ini"),
-            UpdatePageMarker(), g_generation};
+    const QString dir = PrivateTempDir();
+    return {MakerPageAddress(QStringLiteral("/up/plra.html")), dir.isEmpty() ? QString() : dir + QStringLiteral("/qeplra.ini"),
+            UpdatePageMarker(), MainUi().广告图片 ? MainUi().广告图片->contentsRect().size() : QSize(), g_generation};
 }
 
 UpdatePageFacts FetchPage(const CheckRequest& request, std::stop_token stop)
@@ -85,11 +91,10 @@ void ShowCheckOutcome(const UpdatePageFacts& facts)
         ShowNewVersion(QStringLiteral("发现新版本,点击查看"), facts.downloadAddress);
 }
 
+// Only the pixmap is made here; the picture was decoded on the check thread.
 void ShowAdvert(int index)
 {
-    QPixmap picture;
-    picture.loadFromData(AdvertList->value(index - 1).picture);
-    MainUi().广告图片->setPixmap(picture);
+    MainUi().广告图片->setPixmap(QPixmap::fromImage(AdvertList->value(index - 1).image));
 }
 
 // The list is handed over whole, so the window never sees it growing.
@@ -111,8 +116,10 @@ void CheckUpdateAndAdverts(std::stop_token stop, const CheckRequest& request)
     PostToWindow(request.generation, [facts] { ShowCheckOutcome(facts); });
     if (!facts.marked) return;
     QList<AdvertRecord> adverts;
-    for (qsizetype i = 0; i < facts.advertPictures.size() && !stop.stop_requested(); ++i)
-        adverts.append({FetchWebBytes(facts.advertPictures[i], kMaxAdvertBytes, stop), facts.advertAddresses[i]});
+    for (qsizetype i = 0; i < facts.advertPictures.size() && !stop.stop_requested(); ++i) {
+        const QByteArray picture = FetchWebBytes(facts.advertPictures[i], kMaxAdvertBytes, stop);
+        adverts.append({picture, facts.advertAddresses[i], DecodeAdvertPicture(picture, request.advertBox)});
+    }
     if (stop.stop_requested()) return;
     PostToWindow(request.generation, [adverts] { PublishAdverts(adverts); });
 }
@@ -159,12 +166,25 @@ QString UpdatePageMarker()
                        QStringLiteral("kPT2XZhBtZHPzengy434M67Y9cMD0A51TCa3A7OKgYeJkf42FJlIHIH9H9Y0iLho"));
 }
 
+QImage DecodeAdvertPicture(const QByteArray& bytes, const QSize& box)
+{
+    if (bytes.isEmpty() || box.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (!full.isValid() || qint64(full.width()) * full.height() > kMaxAdvertPixels) return {};
+    // The box shows its picture stretched inside its frame; scaling while decoding keeps the
+    // large formats small on the way (a JPEG is decoded at a fraction of its size).
+    reader.setScaledSize(box);
+    return reader.read();
+}
+
 UpdatePageFacts ReadUpdatePage(const QByteArray& page, const QString& iniPath, const QString& marker)
 {
     const std::lock_guard lock(g_pageFileMutex);
-    QFile file(iniPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page) != page.size()) return {};
-    file.close();
+    if (!WriteFileWithoutFollowing(iniPath, page)) return {};
     auto value = [&](const QString& key) { return ReadIniValue(iniPath, kSection, key); };
     UpdatePageFacts facts;
     facts.marked = !marker.isEmpty() && value(QStringLiteral("校验")) == marker;

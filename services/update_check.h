@@ -3,7 +3,9 @@
 // a thread of its own; its outcome and the advert list reach the window thread as queued calls,
 // and only the window thread touches the controls and the program-wide variables.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // The program's own version text.
@@ -22,6 +24,11 @@ struct UpdatePageFacts {
 };
 // Writes page to iniPath and reads it back; two readings never interleave on the file.
 UpdatePageFacts ReadUpdatePage(const QByteArray& page, const QString& iniPath, const QString& marker);
+
+// An advert picture decoded for an advert box whose inside has the given size, stretched to it
+// as the box shows it; null when the bytes are no picture or the picture is too large to decode safely.
+// Runs on the check thread.
+QImage DecodeAdvertPicture(const QByteArray& bytes, const QSize& box);
 
 // Starts the check thread once (start-up).
 void StartUpdateCheck();

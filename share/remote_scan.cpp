@@ -87,6 +87,8 @@ bool DownloadPicture(const SharerRecord& sharer)
 
     HttpOptions options;
     options.useProxy = false;
+    // Only the sharer's own responder is asked; a redirect elsewhere is a failed transfer.
+    options.followRedirects = false;
     options.timeoutMs = kWaitSteps * kTransferStepMs;
     options.maxBytes = MaxPictureDownloadBytes();
     DownloadFailed = 0;

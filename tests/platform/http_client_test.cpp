@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
@@ -376,6 +377,31 @@ TEST(HttpClient, FollowsRedirectsOnlyToHttpAddresses)
     EXPECT_TRUE(refused->Body().isEmpty());
 }
 
+TEST(HttpClient, WithoutRedirectsA302FailsAndTheNamedAddressIsNeverAsked)
+{
+    ScriptedServer elsewhere;
+    elsewhere.Answer("/", Response("200 OK", "from elsewhere"));
+    ScriptedServer server;
+    server.Answer("/", Response("302 Found", "", true, "Location: " + elsewhere.Url().toLatin1() + "\r\n"));
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("download.bmp"));
+    ASSERT_TRUE(WriteFileBytes(target, "old"));
+    HttpOptions o;
+    o.useProxy = false;
+    o.followRedirects = false;
+    auto t = StartHttpDownload(QUrl(server.Url()), target, o);
+    ASSERT_TRUE(t);
+    EndCount end;
+    end.Watch(t.get());
+    ASSERT_TRUE(PumpUntil([&] { return end.count > 0; }));
+    PumpFor(50);
+    EXPECT_FALSE(end.lastOk);
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("download.bmp")});
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("old"));
+}
+
 class HttpProxyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -499,5 +525,41 @@ TEST(HttpClient, FetchRunsWholeOnAWorkerThread)
     EXPECT_FALSE(gone.ok);
     EXPECT_TRUE(gone.body.isEmpty());
 }
+
+// A server that takes the connection (and, over TLS, completes the handshake) and then says
+// nothing: a worker thread's fetch still ends at its time-out.
+class HttpWorkerTimeoutTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HttpWorkerTimeoutTest, FetchOnAStdThreadEndsAtItsTimeout)
+{
+    const bool tls = GetParam();
+    if (tls && !QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    auto server = std::make_unique<ScriptedServer>(tls);
+    HttpGetResult result;
+    std::atomic<bool> done{false};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread worker([&] {
+        HttpOptions o;
+        o.useProxy = false;
+        o.timeoutMs = 300;
+        o.caCertificates = TestRoot();
+        result = FetchHttp(QUrl(server->Url(QStringLiteral("/silent"))), o);
+        done = true;
+    });
+    const bool ended = PumpUntil([&] { return done.load(); }, 5000);
+    const qint64 elapsed = clock.elapsed();
+    // Closing the server releases a fetch that has no time-out, so the thread can be joined.
+    server.reset();
+    worker.join();
+    ASSERT_TRUE(ended) << "the fetch was still waiting after 5 s";
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_EQ(result.error, QStringLiteral("timed out"));
+    EXPECT_LT(elapsed, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HttpWorkerTimeoutTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Https" : "Http"); });
 
 }  // namespace

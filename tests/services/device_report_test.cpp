@@ -85,6 +85,42 @@ TEST(DeviceListingTest, NamesKeepTheirColonsAndLoseWhatWouldBreakTheListing)
     EXPECT_EQ(names.unknown, QStringList{"Canon"});
 }
 
+// Printer identities CUPS allows that hold the section separator once a colon is gone: each
+// device still lands in its own section, under its own name.
+struct IdentityCase {
+    const char* name;
+    QString identity;
+    QString cleaned;
+};
+void PrintTo(const IdentityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListingIdentityTest : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(ListingIdentityTest, KeepsEveryDeviceInItsSection)
+{
+    const QString listing = DeviceListingText({{GetParam().identity, "Office"}}, {{"test:0", "Scanner"}},
+                                              {{GetParam().identity, "Stray"}});
+    EXPECT_TRUE(listing.startsWith(GetParam().cleaned + ": Office\r\n")) << listing.toStdString();
+    EXPECT_EQ(listing.count("*=*"), 2) << listing.toStdString();
+    const DetectedDeviceNames names = ParseDeviceListing(listing);
+    EXPECT_EQ(names.printers, QStringList{"Office"});
+    EXPECT_EQ(names.scanners, QStringList{"Scanner"});
+    EXPECT_EQ(names.unknown, QStringList{"Stray"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identities, ListingIdentityTest,
+    ::testing::Values(IdentityCase{"ColonInsideTheSeparator", "*=:*", ""},
+                      IdentityCase{"ColonBeforeTheSeparator", "a:*=*b", "ab"},
+                      IdentityCase{"SeparatorMadeByTwoColons", "*:=:*x", "x"},
+                      IdentityCase{"SeparatorsNestedAroundAColon", "**=*=:**=*", ""},
+                      IdentityCase{"LineEndInsideTheSeparator", "q*=\r\n:*", "q"},
+                      IdentityCase{"PlainQueue", "cups:Office_Jet", "cupsOffice_Jet"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A sysfs tree under a temporary folder: devices and their interfaces as plain folders.
 class FakeSysfs {
 public:

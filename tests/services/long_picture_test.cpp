@@ -9,6 +9,7 @@
 #include "ui/main_window_fixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -153,6 +154,7 @@ protected:
     }
     void TearDown() override
     {
+        SetModuleModeSetterForTests(nullptr);
         SetHttpCaCertificates({});
         LongPictureTest::TearDown();
     }
@@ -186,10 +188,25 @@ TEST_F(ModuleDownloadTest, MissingModuleIsDownloadedCheckedAndThenHandedTheRows)
 TEST_F(ModuleDownloadTest, ForgedModuleIsReplacedByACheckedDownload)
 {
     PlaceModule("forged");
+    ASSERT_TRUE(QFile::setPermissions(Module(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
     Offer(ToGbk(server_.Url("/m/module.exe")));
     Press();
     EXPECT_EQ(Calls(), (QStringList{"beep", "模块异常,是否重新下载？ /11", "beep", kOffer}));
     EXPECT_EQ(ReadFileBytes(Module()), module_);
+    // The new module takes its own mode, not the forged one's.
+    EXPECT_EQ(QFile::permissions(Module()) & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+}
+
+TEST_F(ModuleDownloadTest, ModuleWhoseModeCannotBeSetIsNotPutInPlaceAsTheMessageSays)
+{
+    PlaceModule("forged");
+    Offer(ToGbk(server_.Url("/m/module.exe")));
+    SetModuleModeSetterForTests([](QFileDevice&, QFileDevice::Permissions) { return false; });
+    Press();
+    EXPECT_EQ(Calls(), (QStringList{"beep", "模块异常,是否重新下载？ /11", "beep", kOffer, "模块保存失败,原模块未改动 /10"}));
+    EXPECT_EQ(ReadFileBytes(Module()), "forged");
+    EXPECT_EQ(QDir(Dir()).entryList({"合成长图*"}, QDir::Files | QDir::Hidden), QStringList{"合成长图.exe"});
 }
 
 struct PageCase {

@@ -6,8 +6,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QMouseEvent>
 #include <QImage>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,38 @@ QByteArray Png(QRgb colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray Jpeg(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The start of a PNG that announces width x height RGBA pixels and holds none of them.
+QByteArray PngHeaderOnly(quint32 width, quint32 height)
+{
+    auto be = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const QByteArray ihdr = "IHDR" + be(width) + be(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(Crc32(ihdr));
 }
 
 // An information page: section "信息" with the given lines.
@@ -195,6 +231,63 @@ TEST_F(UpdateCheckTest, MarkerComesFromItsSettingAndThePageIsKeptInThePrivateTem
     EXPECT_FALSE(QFile::exists(File("qeplra.ini")));
 }
 
+// What another local user left under the private folder's name in the shared temporary folder,
+// each time with "qeplra.ini" inside linked to a file of this user.
+enum class Plant { FolderOfAnotherUser, LinkToAnotherFolder };
+
+void PrintTo(Plant plant, std::ostream* os)
+{
+    *os << (plant == Plant::FolderOfAnotherUser ? "FolderOfAnotherUser" : "LinkToAnotherFolder");
+}
+
+class PlantedTempFolderTest : public UpdateCheckTest, public ::testing::WithParamInterface<Plant> {
+protected:
+    void SetUp() override
+    {
+        UpdateCheckTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(Shared()));
+        SetPrivateTempDirForTests(QString());
+        SetPrivateTempBaseForTests(Shared());
+    }
+    void TearDown() override
+    {
+        SetPrivateTempBaseForTests(QString());
+        UpdateCheckTest::TearDown();
+    }
+    QString Shared() const { return File("shared"); }
+};
+
+TEST_P(PlantedTempFolderTest, PageIsKeptInAFolderOfItsOwnAndTheLinkedFileKeepsItsBytes)
+{
+    const QString victim = File("precious.ini");
+    ASSERT_TRUE(WriteFileBytes(victim, "precious"));
+    const QString planted = Shared() + "/pelora";
+    if (GetParam() == Plant::FolderOfAnotherUser) {
+        if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+        ASSERT_EQ(::mkdir(QFile::encodeName(planted).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+        ASSERT_TRUE(QFile::link(victim, planted + "/qeplra.ini"));
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 12345, 12345), 0);
+    } else {
+        const QString other = File("other");
+        ASSERT_TRUE(QDir().mkpath(other));
+        ASSERT_TRUE(QFile::link(victim, other + "/qeplra.ini"));
+        ASSERT_TRUE(QFile::link(other, planted));
+    }
+    const QByteArray page = Page({"校验=" + kMarker, "版本=PLRA V4.0"});
+    StartWith(page);
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_EQ(Notice()->text(), kUpToDate);
+    EXPECT_EQ(ReadFileBytes(victim), QByteArray("precious"));
+    const QString own = PrivateTempDir();
+    EXPECT_TRUE(own.startsWith(Shared() + "/pelora-")) << own.toStdString();
+    EXPECT_EQ(ReadFileBytes(own + "/qeplra.ini"), page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, PlantedTempFolderTest,
+                         ::testing::Values(Plant::FolderOfAnotherUser, Plant::LinkToAnotherFolder),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+
 TEST_F(UpdateCheckTest, SingleAdvertShowsAtOnceWithoutClockAndUnfetchableOnesStayEmpty)
 {
     server_.Serve("/ad/1.png", Png(0x123456));
@@ -221,6 +314,51 @@ TEST_F(UpdateCheckTest, AdvertThatCannotBeFetchedKeepsItsPlaceWithNoPicture)
     EXPECT_EQ(Shown(), 0u);
     Click(MainUi().广告图片, QEvent::MouseButtonRelease);
     EXPECT_EQ(opened_, QStringList{"https://ad.example/1"});
+}
+
+TEST_F(UpdateCheckTest, AdvertsAreDecodedOnceAtTheSizeOfTheirBoxAndATickOnlyShowsThem)
+{
+    const QByteArray oversized = PngHeaderOnly(8000, 6000);
+    server_.Serve("/ad/1.jpg", Jpeg(3000, 2000, 0xFF0000));
+    server_.Serve("/ad/2.png", Png(0x00FF00));
+    server_.Serve("/ad/3.png", oversized);
+    StartWith(Page({"校验=" + kMarker, "AD1=" + server_.Url("/ad/1.jpg"), "AD2=" + server_.Url("/ad/2.png"),
+                    "AD3=" + server_.Url("/ad/3.png"), "AD地址3=https://ad.example/3"}));
+    ASSERT_TRUE(WaitForAdverts(3));
+    const QSize box = MainUi().广告图片->contentsRect().size();
+    EXPECT_EQ(AdvertList->at(0).image.size(), box);
+    EXPECT_EQ(AdvertList->at(1).image.size(), box);
+    // Too large to decode: kept as fetched, with no picture to show.
+    EXPECT_EQ(AdvertList->at(2).picture, oversized);
+    EXPECT_TRUE(AdvertList->at(2).image.isNull());
+
+    // With the fetched bytes gone the slideshow still shows every advert: a tick decodes nothing.
+    for (AdvertRecord& advert : *AdvertList) advert.picture = "no picture";
+    QList<QRgb> shown;
+    for (int tick = 0; tick < 3; ++tick) {
+        OnMainAdvertTimer();
+        shown << Shown();
+        EXPECT_EQ(MainUi().广告图片->pixmap().size(), tick < 2 ? box : QSize(0, 0)) << tick;
+    }
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_GT(qRed(shown[0]), 240);  // a JPEG's red is near red
+    EXPECT_LT(qGreen(shown[0]) + qBlue(shown[0]), 24);
+    EXPECT_EQ(shown[1], 0x00FF00u);
+    EXPECT_EQ(shown[2], 0u);
+    Click(MainUi().广告图片, QEvent::MouseButtonRelease);
+    EXPECT_EQ(opened_, QStringList{"https://ad.example/3"});
+}
+
+TEST(AdvertPictureTest, DecodesStretchedToTheBoxAndRefusesWhatIsNoPictureOrTooLarge)
+{
+    const QImage wide = DecodeAdvertPicture(Png(0x0000FF), QSize(30, 10));
+    EXPECT_EQ(wide.size(), QSize(30, 10));
+    EXPECT_EQ(wide.pixel(29, 9) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_TRUE(DecodeAdvertPicture("not a picture", QSize(30, 10)).isNull());
+    EXPECT_TRUE(DecodeAdvertPicture(QByteArray(), QSize(30, 10)).isNull());
+    EXPECT_TRUE(DecodeAdvertPicture(Png(0x0000FF), QSize()).isNull());
+    EXPECT_TRUE(DecodeAdvertPicture(PngHeaderOnly(8000, 6000), QSize(303, 303)).isNull());
+    EXPECT_TRUE(DecodeAdvertPicture(PngHeaderOnly(60000, 60000), QSize(303, 303)).isNull());
 }
 
 TEST_F(UpdateCheckTest, AdvertsEndAtTheFirstEmptyKeyAndAtTwenty)

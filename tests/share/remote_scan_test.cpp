@@ -267,6 +267,9 @@ TEST_P(RemoteBodyTest, IsReportedAndNeverShownSavedOrPrinted)
     QByteArray response = GetParam().response;
     response.replace("@GOOD@", good);
     response.replace("@HALF@", good.left(good.size() / 2));
+    // A listener on this machine that would hand out a picture, for a sharer to redirect to.
+    RawHttpServer elsewhere(HttpOk(good));
+    response.replace("@ELSEWHERE@", QByteArray::number(elsewhere.Port()));
     RawHttpServer raw(response);
     (*SharerList)[0].serverPort = raw.Port();
     const QString pdf = File(QStringLiteral("copy.pdf"));
@@ -277,6 +280,7 @@ TEST_P(RemoteBodyTest, IsReportedAndNeverShownSavedOrPrinted)
     OnMainToolbarButtonClick(0);
 
     EXPECT_GE(raw.Connections(), 1);  // the client may retry a reply that is no HTTP
+    EXPECT_EQ(elsewhere.Connections(), 0);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("图片传送失败")});
     EXPECT_TRUE(CurrentPicture.isEmpty());
     EXPECT_FALSE(QFile::exists(pdf));
@@ -296,6 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"GarbageBody", HttpOk("this is not a picture at all")},
                       BodyCase{"NotHttp", "@GOOD@"},
                       BodyCase{"ErrorStatus", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+                      BodyCase{"RedirectToAnotherListener",
+                               "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:@ELSEWHERE@/\r\n"
+                               "Content-Length: 0\r\n\r\n"},
                       BodyCase{"NoAnswer", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
