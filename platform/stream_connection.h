@@ -6,7 +6,8 @@
 // the peer's end of file only ends reading; writing goes on until the caller closes.
 //
 // Thread contract: non-blocking; made, used and closed on one thread with an event loop (the
-// window thread); the watch handlers run there and may close or delete the connection.
+// window thread); the watch handlers run there and may close the connection (delete it with
+// deleteLater, never inside a handler).
 #include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>

@@ -108,7 +108,10 @@ public:
     RawLoopbackClient& operator=(const RawLoopbackClient&) = delete;
 
     bool Connected() const { return connected_; }
-    bool Send(const QByteArray& bytes) { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
+    bool Send(const QByteArray& bytes)
+    {
+        return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
     // Shuts the sending side, as "nc -N" does after its input.
     void ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
 
