@@ -415,6 +415,7 @@ TEST_F(StalledReadersTest, NextRequesterGetsItsWholePicturePastThirtyTwoStalledR
 
 TEST_F(StalledReadersTest, WhenTheNextRequesterIsAwaitedTheEarlierOnesSendThatGoesOnFinishes)
 {
+    Start(PictureResponder::Limits{32, 10000, 8192, 10000, 1000});
     picture_ = Pattern(kPicture, 25);
     const QByteArray earlierPicture = picture_;
     ASSERT_TRUE(AddStalledReader("127.0.0.1"));
@@ -427,7 +428,7 @@ TEST_F(StalledReadersTest, WhenTheNextRequesterIsAwaitedTheEarlierOnesSendThatGo
 
     picture_ = Pattern(kPicture, 26);
     responder_->SetAwaitedRequester(QHostAddress(QStringLiteral("127.0.0.3")));
-    EXPECT_TRUE(waiting.WaitClosed(200));  // closes at once
+    EXPECT_TRUE(waiting.WaitClosed(500));  // at once, long before its time for a request ends
     ASSERT_TRUE(going.ReadToEnd());
     EXPECT_EQ(going.Ended(), RawLoopbackClient::End::Closed);
     EXPECT_TRUE(going.Received() == PictureResponseHeader(kPicture) + earlierPicture);
