@@ -153,7 +153,8 @@ void OnMainDatagramDataArrived(const QByteArray& bytes, const QHostAddress& send
     if (const auto* m = std::get_if<DiscoveryRequest>(&*message)) {
         if (SharingActive() && ComesFromClaimedSender(m->sender, sender, senderPort)) AnswerDiscovery(*m);
     } else if (const auto* m = std::get_if<DiscoveryReply>(&*message)) {
-        if (SharedScannerSearchRunning() && ComesFromClaimedSender(m->sender, sender, senderPort)) RecordSharer(*m);
+        if (SearchSweepsAddress(m->sender.address) && ComesFromClaimedSender(m->sender, sender, senderPort))
+            RecordSharer(*m);
     } else if (const auto* m = std::get_if<RemoteScanRequest>(&*message)) {
         if (SharingActive() && ComesFromClaimedSender(m->sender, sender, senderPort)) ServeRemoteScan(*m);
     } else if (const auto* m = std::get_if<RemoteScanReply>(&*message)) {

@@ -13,8 +13,16 @@
 
 #include <QPointer>
 
+#include <optional>
+
 namespace {
-bool g_searchRunning = false;
+// What the running search sweeps: its network up to and with the last dot, and the own address
+// it skips. Kept until the shared entries have been added.
+struct Sweep {
+    QString network;
+    QString own;
+};
+std::optional<Sweep> g_sweep;
 
 constexpr int kLastHost = 254;
 constexpr int kSendPauseMs = 50;
@@ -54,12 +62,20 @@ bool SendAndPause(const QByteArray& request, const QString& host, int port)
 
 bool SharedScannerSearchRunning()
 {
-    return g_searchRunning;
+    return g_sweep.has_value();
+}
+
+bool SearchSweepsAddress(const QString& address)
+{
+    if (!g_sweep || address == g_sweep->own || !address.startsWith(g_sweep->network)) return false;
+    bool ok = false;
+    const int host = QStringView(address).sliced(g_sweep->network.size()).toInt(&ok);
+    return ok && host >= 1 && host <= kLastHost;
 }
 
 void EndSharedScannerSearch()
 {
-    g_searchRunning = false;
+    g_sweep.reset();
 }
 
 QString SearchProgressText(int host)
@@ -76,7 +92,7 @@ void SearchSharedScanners()
     const QString network = own.left(own.lastIndexOf(QLatin1Char('.')) + 1);
     const QByteArray request = EncryptLanMessage(BuildDiscoveryRequest(own, OwnUdpPort, OwnServerPort), ShareKey());
     MainUi().标签18->setText(QStringLiteral("正在搜索"));
-    g_searchRunning = true;
+    g_sweep = Sweep{network, own};
     for (int i = 1; i <= kLastHost; ++i) {
         const QString host = network + QString::number(i);
         if (host != own) {

@@ -6,8 +6,10 @@
 // so the datagram handler records replies as they arrive.
 
 // True from the sweep's first send until AddSharedScannersToDeviceList returns: discovery
-// replies are recorded only meanwhile.
+// replies are recorded only meanwhile, and only from the hosts the sweep sends to, so that a
+// search holds at most one sharer per host of one network.
 bool SharedScannerSearchRunning();
+bool SearchSweepsAddress(const QString& address);
 // Ends that time; AddSharedScannersToDeviceList does it as it returns.
 void EndSharedScannerSearch();
 

@@ -4,10 +4,14 @@
 // not a general HTTP server: one response, no other status.
 //
 // Thread contract: everything runs on the thread that owns the server (the window thread). The
-// response is written asynchronously, chunk by chunk as the socket drains, from a snapshot of
-// the picture taken when the request matched, so a later scan never changes a response being
-// sent and the window never blocks on a slow reader.
+// response is written asynchronously as the connection drains, from a snapshot of the picture
+// taken when the request matched, so a later scan never changes a response being sent and the
+// window never blocks on a slow reader. Once a request has matched, the client's end of file
+// (a half-close) no longer ends the connection: only a reset or a stalled send does.
+#include "platform/stream_connection.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QString>
@@ -17,7 +21,6 @@
 #include <map>
 
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 // The response head for a picture of n bytes: 106 bytes plus the digits of n.
@@ -29,6 +32,9 @@ public:
         int maxConnections = 32;
         int requestTimeoutMs = 5000;  // to send a matching request
         int gatherBytes = 8192;       // of a request, looked at for the request line
+        int sendStallMs = 10000;      // a response that makes no progress this long is given up
+        // The same for a response to an earlier requester, once another one is awaited.
+        int supersededStallMs = 1000;
     };
     struct Hooks {
         // Whether requests are answered at the moment one matches.
@@ -45,7 +51,8 @@ public:
     PictureResponder& operator=(const PictureResponder&) = delete;
 
     // The machine whose remote scan was accepted last: the only one answered, and the only one
-    // whose connections are kept open. Null: nobody.
+    // whose connections are kept open. Null: nobody. When it changes, the previous one's
+    // connections that still wait for a request close, and so do its responses that stall.
     void SetAwaitedRequester(const QHostAddress& address);
     QHostAddress AwaitedRequester() const { return awaited_; }
     int OpenConnections() const { return int(connections_.size()); }
@@ -55,21 +62,26 @@ public:
 
 private:
     struct Connection {
-        QPointer<QTcpSocket> socket;
-        QTimer* timer = nullptr;
+        QPointer<StreamConnection> stream;
+        QTimer* timer = nullptr;  // the request's time, then the send's stall limit
         QByteArray gathered;
         QByteArray head;
         QByteArray body;  // snapshot of the picture
-        qint64 written = 0;
-        enum class Phase { Waiting, Sending, Closing } phase = Phase::Waiting;
+        qint64 sent = 0;  // of head, then body
+        QElapsedTimer sinceProgress;
+        int stallMs = 0;
+        enum class Phase { Waiting, Sending } phase = Phase::Waiting;
     };
 
     void OnNewConnection();
     void OnHttpServerDataArrived(std::uint64_t id);
     void WriteMore(std::uint64_t id);
+    void Finish(std::uint64_t id);
     void Close(std::uint64_t id);
+    void Release(std::uint64_t id, StreamConnection::Ending ending);
     bool IsAwaited(const QHostAddress& peer) const;
-    bool EvictOldestWaiting();
+    void MakeRoom();
+    void Supersede(const QHostAddress& previous);
 
     QPointer<QTcpServer> server_;
     Hooks hooks_;

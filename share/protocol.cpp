@@ -93,7 +93,8 @@ std::optional<ShareMessage> ParseDiscoveryReply(BodyReader& reader)
     if (!names || !names->endsWith(kField)) return std::nullopt;
     const auto shareName = reader.Group();
     if (!shareName || !reader.AtEnd()) return std::nullopt;
-    DiscoveryReply reply{*sender, {}, shareName->toString()};
+    const qsizetype shareNameLength = std::min<qsizetype>(shareName->size(), kMaxShareNameLength);
+    DiscoveryReply reply{*sender, {}, shareName->first(shareNameLength).toString()};
     for (QStringView name : names->split(kField)) {
         if (name.isEmpty() || reply.deviceNames.size() == kMaxReplyDevices) break;
         reply.deviceNames.append(name.first(std::min<qsizetype>(name.size(), kMaxDeviceNameLength)).toString());

@@ -27,6 +27,7 @@ inline constexpr int kRemoteScanFailed = -1;
 // Limits on what a discovery reply may bring in.
 inline constexpr int kMaxReplyDevices = 64;
 inline constexpr int kMaxDeviceNameLength = 128;
+inline constexpr int kMaxShareNameLength = 128;
 
 // Group 1 of every request and of the discovery reply: who sent it and where answers go.
 struct MessageSender {

@@ -137,6 +137,50 @@ TEST_F(LanSearchTest, PeerControlCharactersNeverReachTheEntries)
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("甲机\x05扫描仪=100")});
 }
 
+// Forged replies from every host number of the swept network and of two others, each with a
+// 64 KB share name and more device names, and longer ones, than are read: the search keeps one
+// sharer per swept host, with its list and names cut.
+TEST_F(LanSearchTest, AFloodOfRepliesIsBoundedByTheSweptHostsAndTheNameLimits)
+{
+    ui().搜索共享扫描仪->setChecked(true);
+    SetMachineAddressesForTests(QStringList{QStringLiteral("127.0.0.5")});
+    const QString hugeName(64 * 1024, QLatin1Char('m'));
+    QString devices;
+    for (int i = 0; i < kMaxReplyDevices + 6; ++i) devices += F(QString(1024, QLatin1Char('d')));
+    bool flooded = false;
+    SetWaitStepHookForTests([&] {
+        if (flooded || !SharedScannerSearchRunning()) return;
+        flooded = true;
+        for (const auto& [network, hosts] : {std::pair{"127.0.0.", 255}, {"127.0.1.", 8}, {"127.1.0.", 8}})
+            for (int host = 0; host <= hosts; ++host) {
+                const QString address = QString::fromLatin1(network) + QString::number(host);
+                Deliver(BuildDiscoveryReply(address, 2030, 3550, devices, hugeName), address, 2030);
+            }
+    });
+    SearchSharedScanners();
+    SetWaitStepHookForTests(nullptr);
+    ASSERT_TRUE(flooded);
+    // Hosts 1 to 254 of 127.0.0., all but the own address.
+    ASSERT_EQ(SharerList->size(), 253);
+    for (const SharerRecord& r : *SharerList) {
+        SCOPED_TRACE(r.ip.toStdString());
+        EXPECT_TRUE(SearchSweepsAddress(r.ip));
+        EXPECT_EQ(r.shareName.size(), kMaxShareNameLength);
+        ASSERT_EQ(r.deviceNames.size(), kMaxReplyDevices);
+        for (const QString& name : r.deviceNames) EXPECT_EQ(name.size(), kMaxDeviceNameLength);
+    }
+    EXPECT_EQ(FindSharerByAddress(QStringLiteral("127.0.0.5")), 0);
+    EXPECT_EQ(ReceivedShareName.size(), kMaxShareNameLength);
+
+    AddSharedScannersToDeviceList();
+    const QComboBox& list = *ui().组合框1;
+    ASSERT_EQ(list.count(), 253 * kMaxReplyDevices);
+    for (int i = 0; i < list.count(); ++i)
+        ASSERT_EQ(list.itemText(i).size(), kMaxShareNameLength + 1 + kMaxDeviceNameLength) << i;
+    EXPECT_FALSE(SharedScannerSearchRunning());
+    EXPECT_FALSE(SearchSweepsAddress(QStringLiteral("127.0.0.7")));
+}
+
 TEST_F(LanSearchTest, RefreshSearchesBehindTheBusyPanelAndListsWhatWasFound)
 {
     ui().搜索共享扫描仪->setChecked(true);

@@ -3,9 +3,11 @@
 #include "app/globals.h"
 #include "share/loopback_client.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <random>
@@ -265,6 +267,202 @@ TEST_F(PictureResponderTest, HundredsOfBadConnectionsLeaveNoDescriptorBehind)
     real.Drop();
     EXPECT_TRUE(PumpUntil([&] { return OpenDescriptors() <= before; }, 5000))
         << "before:\n" << beforeList << "after:\n" << DescribeDescriptors();
+}
+
+// A client that shuts its sending side after the request, as "nc -N" does, still reads the
+// whole answer.
+struct HalfCloseCase {
+    const char* name;
+    qsizetype size;
+    bool afterFirstBytes;  // shuts once the answer has begun, else right behind the request
+};
+// Printed by name in test listings.
+void PrintTo(const HalfCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HalfCloseTest : public PictureResponderTest, public ::testing::WithParamInterface<HalfCloseCase> {};
+
+TEST_P(HalfCloseTest, ClientThatShutsItsSendingSideGetsTheWholeResponse)
+{
+    picture_ = Pattern(GetParam().size, 11);
+    RawLoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    if (GetParam().afterFirstBytes) {
+        ASSERT_TRUE(PumpUntil([&] { client.Read(4096); return !client.Received().isEmpty(); }));
+    }
+    client.ShutdownWrite();
+    ASSERT_TRUE(client.ReadToEnd());
+    EXPECT_EQ(client.Ended(), RawLoopbackClient::End::Closed);
+    EXPECT_EQ(client.Received().size(), PictureResponseHeader(picture_.size()).size() + picture_.size());
+    EXPECT_TRUE(client.Received() == ExpectedHead(QByteArray::number(picture_.size())) + picture_);
+    EXPECT_TRUE(PumpUntil([&] { return responder_->OpenConnections() == 0; }, 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, HalfCloseTest,
+                         ::testing::Values(HalfCloseCase{"SmallRightBehindTheRequest", 5, false},
+                                           HalfCloseCase{"A4RightBehindTheRequest", 26100054, false},
+                                           HalfCloseCase{"A4OnceTheAnswerHasBegun", 26100054, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureResponderTest, HalfCloseBeforeACompleteRequestEndsTheConnectionUnanswered)
+{
+    picture_ = "never";
+    RawLoopbackClient client(server_.serverPort());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send("GET / HT"));
+    client.ShutdownWrite();
+    ASSERT_TRUE(client.ReadToEnd(2000));
+    EXPECT_TRUE(client.Received().isEmpty());
+    EXPECT_TRUE(PumpUntil([&] { return responder_->OpenConnections() == 0; }, 2000));
+}
+
+// Readers that take the answer's start and then read no more, each with a small receive buffer.
+class StalledReadersTest : public PictureResponderTest {
+protected:
+    static constexpr qsizetype kPicture = 8 << 20;  // far more than the system buffers hold
+
+    // Connects from the address, asks and reads nothing; true once the answer has stalled.
+    bool AddStalledReader(const char* from)
+    {
+        stalled_.push_back(std::make_unique<RawLoopbackClient>(server_.serverPort(), from, 4096));
+        RawLoopbackClient& c = *stalled_.back();
+        return c.Connected() && c.Send("GET / HTTP/1.1\r\n\r\n");
+    }
+    // Runs events until the responder holds n connections and their sends have had time to
+    // fill the system's buffers.
+    bool Settle(int n)
+    {
+        const bool held = PumpUntil([&] { return responder_->OpenConnections() == n; }, 5000);
+        PumpFor(100);
+        return held && responder_->OpenConnections() == n;
+    }
+    int ResetReaders() const
+    {
+        return int(std::count_if(stalled_.begin(), stalled_.end(),
+                                 [](const auto& c) { return c->Ended() == RawLoopbackClient::End::Reset; }));
+    }
+    // A requester that reads at full speed; what it got by the server's close.
+    QByteArray Fetch(const QHostAddress& from)
+    {
+        LoopbackClient client(server_.serverPort(), from);
+        if (client.WaitConnected()) client.Send("GET / HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(client.WaitClosed(20000));
+        return client.Received();
+    }
+    // Runs events, peeking at every stalled reader for a reset and reading nothing, until all
+    // of them were reset or ms pass.
+    void LookForResets(int ms)
+    {
+        PumpUntil([&] {
+            for (auto& c : stalled_) c->WaitReset(0);
+            return ResetReaders() == int(stalled_.size());
+        }, ms);
+    }
+
+    std::vector<std::unique_ptr<RawLoopbackClient>> stalled_;
+};
+
+TEST_F(StalledReadersTest, SendWithoutProgressForItsLimitIsResetWhileASlowReaderFinishes)
+{
+    Start(PictureResponder::Limits{32, 400, 8192, 300, 300});
+    picture_ = Pattern(2 * kPicture, 21);
+    ASSERT_TRUE(AddStalledReader("127.0.0.1"));
+    // The slow reader takes far longer than the limit in all, but never pauses for as long.
+    RawLoopbackClient slow(server_.serverPort(), "127.0.0.1", 64 * 1024);
+    ASSERT_TRUE(slow.Connected() && slow.Send("GET / HTTP/1.1\r\n\r\n"));
+    QElapsedTimer clock, sinceRead;
+    clock.start();
+    sinceRead.start();
+    bool slowHeldPastTheLimit = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (sinceRead.elapsed() >= 20) {
+            slow.Read(128 * 1024);
+            sinceRead.start();
+        }
+        stalled_.front()->WaitReset(0);
+        if (clock.elapsed() > 900 && slow.Ended() == RawLoopbackClient::End::Open)
+            slowHeldPastTheLimit = slowHeldPastTheLimit || responder_->OpenConnections() == 1;
+        return slow.Ended() != RawLoopbackClient::End::Open;
+    }, 30000));
+    EXPECT_TRUE(slowHeldPastTheLimit);
+    EXPECT_EQ(slow.Ended(), RawLoopbackClient::End::Closed);
+    EXPECT_TRUE(slow.Received() == PictureResponseHeader(picture_.size()) + picture_);
+    EXPECT_TRUE(stalled_.front()->WaitReset(2000));
+    EXPECT_EQ(responder_->OpenConnections(), 0);
+}
+
+TEST_F(StalledReadersTest, NextRequesterGetsItsWholePicturePastThirtyTwoStalledReaders)
+{
+    const QHostAddress earlier(QStringLiteral("127.0.0.2")), next(QStringLiteral("127.0.0.3"));
+    responder_->SetAwaitedRequester(earlier);
+    picture_ = Pattern(kPicture, 22);
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(AddStalledReader("127.0.0.2"));
+    ASSERT_TRUE(Settle(32));
+    LookForResets(0);
+    ASSERT_EQ(ResetReaders(), 0);
+
+    // The next remote scan: another requester, another picture, fetched at once.
+    picture_ = Pattern(kPicture, 23);
+    responder_->SetAwaitedRequester(next);
+    EXPECT_TRUE(Fetch(next) == PictureResponseHeader(kPicture) + picture_);
+    LookForResets(3000);
+    EXPECT_EQ(ResetReaders(), 32);
+    EXPECT_EQ(responder_->OpenConnections(), 0);
+}
+
+TEST_F(StalledReadersTest, WhenTheNextRequesterIsAwaitedTheEarlierOnesSendThatGoesOnFinishes)
+{
+    Start(PictureResponder::Limits{32, 10000, 8192, 10000, 1000});
+    picture_ = Pattern(kPicture, 25);
+    const QByteArray earlierPicture = picture_;
+    ASSERT_TRUE(AddStalledReader("127.0.0.1"));
+    ASSERT_TRUE(Settle(1));
+    LoopbackClient waiting(server_.serverPort());
+    ASSERT_TRUE(waiting.WaitConnected());
+    RawLoopbackClient going(server_.serverPort(), "127.0.0.1");
+    ASSERT_TRUE(going.Connected() && going.Send("GET / HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(Settle(3));
+
+    picture_ = Pattern(kPicture, 26);
+    responder_->SetAwaitedRequester(QHostAddress(QStringLiteral("127.0.0.3")));
+    EXPECT_TRUE(waiting.WaitClosed(500));  // at once, long before its time for a request ends
+    ASSERT_TRUE(going.ReadToEnd());
+    EXPECT_EQ(going.Ended(), RawLoopbackClient::End::Closed);
+    EXPECT_TRUE(going.Received() == PictureResponseHeader(kPicture) + earlierPicture);
+    EXPECT_TRUE(stalled_.front()->WaitReset(3000));
+    EXPECT_EQ(responder_->OpenConnections(), 0);
+}
+
+TEST_F(StalledReadersTest, FullTableGivesWayToTheOldestWaitingConnectionElseTheLongestStalledSend)
+{
+    picture_ = Pattern(kPicture, 24);
+    // The first stalls well before the others.
+    ASSERT_TRUE(AddStalledReader("127.0.0.1"));
+    ASSERT_TRUE(Settle(1));
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(AddStalledReader("127.0.0.1"));
+    ASSERT_TRUE(Settle(31));
+    LoopbackClient idle(server_.serverPort());
+    ASSERT_TRUE(idle.WaitConnected());
+    ASSERT_TRUE(Settle(32));
+
+    // A waiting connection goes first.
+    EXPECT_TRUE(Fetch(QHostAddress(QHostAddress::LocalHost)) == PictureResponseHeader(kPicture) + picture_);
+    EXPECT_TRUE(idle.WaitClosed(2000));
+    LookForResets(100);
+    EXPECT_EQ(ResetReaders(), 0);
+    EXPECT_EQ(responder_->OpenConnections(), 31);
+
+    // With sends alone, the one stalled longest goes.
+    ASSERT_TRUE(AddStalledReader("127.0.0.1"));
+    ASSERT_TRUE(Settle(32));
+    EXPECT_TRUE(Fetch(QHostAddress(QHostAddress::LocalHost)) == PictureResponseHeader(kPicture) + picture_);
+    LookForResets(100);
+    EXPECT_EQ(ResetReaders(), 1);
+    EXPECT_EQ(stalled_.front()->Ended(), RawLoopbackClient::End::Reset);
+    EXPECT_EQ(responder_->OpenConnections(), 31);
 }
 
 TEST_F(PictureResponderTest, ClientGoingAwayMidResponseEndsTheConnection)
