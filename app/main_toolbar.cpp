@@ -45,7 +45,9 @@ bool ServeWithoutDevice(int position)
 bool ScanIsUnderWay()
 {
     const MainControls& ui = MainUi();
-    return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1;
+    // A remote requester's scan counts until its serve has sent the last reply.
+    return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1 ||
+           ServingRemoteScan == 1 || ScannerState == QLatin1String("2");
 }
 
 void StartNormalScan()
