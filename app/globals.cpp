@@ -1,5 +1,6 @@
 #include "app/globals.h"
 
+#include "app/settings_store.h"
 #include "picture/image_object.h"
 
 QByteArray CurrentPicture;
@@ -106,4 +107,6 @@ void ReleaseGlobals()
     Downloader.reset();
     PartCropImage.reset();
     MainCropImage.reset();
+    // The derived share key must not outlive the run in memory.
+    ForgetShareKey();
 }

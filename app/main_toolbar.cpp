@@ -45,8 +45,10 @@ bool ServeWithoutDevice(int position)
 bool ScanIsUnderWay()
 {
     const MainControls& ui = MainUi();
+    // A remote requester's scan counts until its serve has sent the last reply, a feeder run
+    // until its last page is saved.
     return (ui.数码设备1 && ui.数码设备1->Busy()) || PicturePending == 1 || IdCopySecondSide == 1 ||
-           FeederRunInProgress();
+           ServingRemoteScan == 1 || ScannerState == QLatin1String("2") || FeederRunInProgress();
 }
 
 void StartNormalScan()

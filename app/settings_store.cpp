@@ -5,11 +5,15 @@
 #include "platform/ini_store.h"
 #include "platform/paths.h"
 
+#include <optional>
+
 namespace {
 const QString kSection = QStringLiteral("设置");
 const QString kBuiltInShareKey = QStringLiteral("pl4v0s");
 // A file that refuses writes is reported once a run, not at every change of a control.
 bool writeFailureReported = false;
+// The derived share key; nothing until sharing first needs it.
+std::optional<ShareCipherKey> keptShareKey;
 
 QString SettingsFile()
 {
@@ -30,6 +34,7 @@ QString ReadSetting(const QString& key, const QString& fallback)
 bool WriteSetting(const QString& key, const QString& value)
 {
     if (!IniCanHold(key) || !IniCanHold(value)) return false;
+    if (key == SettingKey::ShareKey) ForgetShareKey();
     if (WriteIniValue(SettingsFile(), kSection, key, value)) return true;
     if (!writeFailureReported) {
         writeFailureReported = true;
@@ -53,8 +58,20 @@ bool SettingIsOn(const QString& key)
     return ReadSetting(key) == QLatin1String("1");
 }
 
-QString ShareKey()
+QString ShareKeyText()
 {
     const QString stored = ReadSetting(SettingKey::ShareKey);
     return stored.isEmpty() ? kBuiltInShareKey : stored;
+}
+
+const ShareCipherKey& ShareKey()
+{
+    if (!keptShareKey || !keptShareKey->Usable()) keptShareKey = DeriveShareCipherKey(ShareKeyText());
+    return *keptShareKey;
+}
+
+void ForgetShareKey()
+{
+    // The key wipes itself as it goes.
+    keptShareKey.reset();
 }

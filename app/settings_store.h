@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/number_text.h"
+#include "platform/share_cipher.h"
 
 // The stored text; empty when the file, the section or the key is missing.
 QString ReadSetting(const QString& key);
@@ -17,9 +18,14 @@ bool SettingCanBeStored(const QString& value);
 // A switch is on only when stored as "1".
 bool SettingIsOn(const QString& key);
 
-
-// The key the share messages are enciphered with: setting "共享密钥", or the built-in key.
-QString ShareKey();
+// The share key text: setting "共享密钥", or the built-in key text when it is missing or empty.
+QString ShareKeyText();
+// The key the share messages are enciphered with, derived from ShareKeyText on first use and
+// kept (the derivation is slow on purpose) until "共享密钥" is written or ForgetShareKey runs.
+// A derivation that fails is tried again at the next use. Window thread.
+const ShareCipherKey& ShareKey();
+// Wipes the kept key; at exit.
+void ForgetShareKey();
 
 // ---- test seam ----
 // The next failed write reports again, as at the start of a run.

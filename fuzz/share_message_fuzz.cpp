@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString text = FromGbk(bytes);
     if (const std::optional<ShareMessage> message = ParseShareMessage(text)) Check(*message);
-    // The same bytes as a datagram: short, torn or forged boxes are refused without harm.
-    (void)DecryptShareMessage(bytes, QStringLiteral("fz0fz0"));
+    // The same bytes as a datagram: short, torn or forged boxes are refused without harm. The
+    // key is derived once: its derivation is slow on purpose.
+    static const ShareCipherKey key = DeriveShareCipherKey(QStringLiteral("fz0fz0"));
+    (void)DecryptShareMessage(bytes, key);
     return 0;
 }

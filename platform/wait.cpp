@@ -25,7 +25,9 @@ void SetWaitStepHookForTests(std::function<void()> hook)
     g_stepHook = std::move(hook);
 }
 
-void WaitOneStep(int stepMs, WaitInput input)
+namespace {
+// One step; with endEarly, it ends as soon as that holds. True when it ended early.
+bool RunStep(int stepMs, WaitInput input, const std::function<bool()>* endEarly)
 {
     if (g_stepHook) g_stepHook();
     const QEventLoop::ProcessEventsFlags flags =
@@ -34,10 +36,18 @@ void WaitOneStep(int stepMs, WaitInput input)
     QDeadlineTimer deadline(ms);
     do {
         QCoreApplication::processEvents(flags, 10);
+        if (endEarly && (*endEarly)()) return true;
         const qint64 left = deadline.remainingTime();
         if (left <= 0) break;
         QThread::msleep(static_cast<unsigned long>(left < 2 ? left : 2));
     } while (!deadline.hasExpired());
+    return false;
+}
+}  // namespace
+
+void WaitOneStep(int stepMs, WaitInput input)
+{
+    RunStep(stepMs, input, nullptr);
 }
 
 bool WaitSteps(int maxSteps, int stepMs, const std::function<bool()>& done, WaitInput input)
@@ -46,5 +56,13 @@ bool WaitSteps(int maxSteps, int stepMs, const std::function<bool()>& done, Wait
         if (done()) return true;
         WaitOneStep(stepMs, input);
     }
+    return false;
+}
+
+bool WaitStepsEndingEarly(int maxSteps, int stepMs, const std::function<bool()>& done, WaitInput input)
+{
+    if (done()) return true;
+    for (int i = 0; i < maxSteps; ++i)
+        if (RunStep(stepMs, input, &done)) return true;
     return false;
 }

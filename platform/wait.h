@@ -15,6 +15,11 @@ void WaitOneStep(int stepMs, WaitInput input = WaitInput::All);
 bool WaitSteps(int maxSteps, int stepMs, const std::function<bool()>& done,
                WaitInput input = WaitInput::All);
 
+// As WaitSteps, but done() is looked at between the events of every step too, so the wait ends
+// as soon as it holds instead of at the end of the step in which it came to hold.
+bool WaitStepsEndingEarly(int maxSteps, int stepMs, const std::function<bool()>& done,
+                          WaitInput input = WaitInput::All);
+
 // Test seam: every step lasts stepMs * scale (the step counts stay as given).
 void SetWaitStepScale(double scale);
 double WaitStepScale();

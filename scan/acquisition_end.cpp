@@ -11,7 +11,8 @@
 
 void EndAcquisitionWithoutPage(bool silently)
 {
-    ScannerState = QStringLiteral("0");
+    // A serve's "2" is ended by the serve alone, once its last reply has gone.
+    if (ScannerState != QLatin1String("2")) ScannerState = QStringLiteral("0");
     // No page is coming: a flow that waits for one must not keep the tool bar locked.
     PicturePending = 0;
     ScanEndedWithoutPage = silently ? 2 : 1;

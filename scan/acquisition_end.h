@@ -5,8 +5,9 @@
 // running out its steps.
 class ScannerDevice;
 
-// Sets ScannerState "0", PicturePending 0 and ScanEndedWithoutPage, which ends the waits: with
-// their messages, or silently when the user cancelled the device's own dialog. Saves nothing.
+// Sets ScannerState "0" (but leaves a serve's "2" to the serve), PicturePending 0 and
+// ScanEndedWithoutPage, which ends the waits: with their messages, or silently when the user
+// cancelled the device's own dialog. Saves nothing.
 void EndAcquisitionWithoutPage(bool silently = false);
 
 // Starts an acquisition for a waiting flow: clears the previous end, then Acquire (wholeFeeder:

@@ -190,9 +190,9 @@ void ShowSmallPictureHint(int width)
 void OnTwainImageAcquired(const QByteArray& picture, int width, int height)
 {
     if (ServingRemoteScan == 1) {
+        // The scanner stays the requester's ("2") until the serve has sent its last reply.
         RemoteScanPicture = picture;
         ServingRemoteScan = 0;
-        ScannerState = QStringLiteral("0");
         return;
     }
     ReceivePicture(picture, width, height, Source::Local);

@@ -12,6 +12,7 @@
 #include "scan/scan_start.h"
 #include "share/endpoints.h"
 #include "share/lan_search.h"
+#include "share/nonce_memory.h"
 #include "share/picture_responder.h"
 #include "share/protocol.h"
 #include "ui/main_ui.h"
@@ -22,6 +23,14 @@ struct AwaitedSharer {
     int udpPort = 0;
 };
 std::optional<AwaitedSharer> g_awaited;
+
+// The nonces of the authenticated datagrams of this run: a datagram sent again is dropped.
+constexpr std::size_t kRememberedNonces = 65536;
+NonceMemory& SeenNonces()
+{
+    static NonceMemory memory(kRememberedNonces);
+    return memory;
+}
 
 constexpr int kServeWaitSteps = 60;
 constexpr int kServeWaitStepMs = 1000;
@@ -91,16 +100,16 @@ ScanSetup RemoteScanSetup(const RemoteScanRequest& request, int source)
 }
 
 // Scans on the local source for the requester and waits for the picture. True when the
-// picture arrived in RemoteScanPicture in time; an acquisition that ends without a page, or
-// does not start, ends the wait at once.
+// picture arrived in RemoteScanPicture in time; the wait ends the moment it arrives, and an
+// acquisition that ends without a page, or does not start, ends it at once.
 bool ScanForRequester(ScannerDevice& device, const ScanSetup& setup)
 {
     ApplyScanSetup(device, setup);
     ServingRemoteScan = 1;
     const QAction* prompt = MainUi().提示界面;
     if (!StartAcquisition(device, prompt && prompt->isChecked())) return false;
-    return WaitSteps(kServeWaitSteps, kServeWaitStepMs,
-                     [] { return ServingRemoteScan != 1 || ScanEndedWithoutPage != 0; }) &&
+    return WaitStepsEndingEarly(kServeWaitSteps, kServeWaitStepMs,
+                                [] { return ServingRemoteScan != 1 || ScanEndedWithoutPage != 0; }) &&
            ServingRemoteScan != 1 && ScanEndedWithoutPage == 0;
 }
 
@@ -126,6 +135,8 @@ void ServeRemoteScan(const RemoteScanRequest& request)
         SendRemoteScanReply(request.sender, QString::number(kRemoteScanFailed));
         return;
     }
+    // "2" from here until the last reply has gone, whatever arrives meanwhile: a request in
+    // between is answered busy and never served inside this one.
     ScannerState = QStringLiteral("2");
     // The picture of an earlier requester is never this one's, even when this scan fails.
     RemoteScanPicture.clear();
@@ -133,8 +144,8 @@ void ServeRemoteScan(const RemoteScanRequest& request)
     SendRemoteScanReply(request.sender, QString::number(kRemoteScanStarted));
     const bool arrived = ScanForRequester(*MainUi().数码设备1, RemoteScanSetup(request, *source));
     ServingRemoteScan = 0;
-    ScannerState = QStringLiteral("0");
     SendRemoteScanReply(request.sender, QString::number(arrived ? kRemoteScanReady : kRemoteScanFailed));
+    ScannerState = QStringLiteral("0");
 }
 
 bool EitherShareSwitchTicked()
@@ -148,7 +159,11 @@ bool EitherShareSwitchTicked()
 void OnMainDatagramDataArrived(const QByteArray& bytes, const QHostAddress& sender, quint16 senderPort)
 {
     if (!EitherShareSwitchTicked()) return;
-    const std::optional<ShareMessage> message = ParseShareMessage(DecryptShareMessage(bytes, ShareKey()));
+    // A datagram that fails authentication deciphers to nothing; one that passes and was seen
+    // before is a replay. Both are dropped alike, without a trace.
+    const QString text = DecryptShareMessage(bytes, ShareKey());
+    if (text.isEmpty() || !SeenNonces().Remember(bytes)) return;
+    const std::optional<ShareMessage> message = ParseShareMessage(text);
     if (!message) return;
     if (const auto* m = std::get_if<DiscoveryRequest>(&*message)) {
         if (SharingActive() && ComesFromClaimedSender(m->sender, sender, senderPort)) AnswerDiscovery(*m);

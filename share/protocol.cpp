@@ -2,7 +2,6 @@
 
 #include "platform/gbk.h"
 #include "platform/number_text.h"
-#include "platform/share_cipher.h"
 
 #include <algorithm>
 #include <limits>
@@ -166,12 +165,12 @@ QString BuildRemoteScanReply(const QString& code)
     return kRemoteScanReplyMarker + code;
 }
 
-QByteArray EncryptLanMessage(const QString& message, const QString& key)
+QByteArray EncryptLanMessage(const QString& message, const ShareCipherKey& key)
 {
     return EncipherData(ToGbk(message), key);
 }
 
-QString DecryptShareMessage(const QByteArray& datagram, const QString& key)
+QString DecryptShareMessage(const QByteArray& datagram, const ShareCipherKey& key)
 {
     const std::optional<QByteArray> plain = DecipherData(datagram, key);
     return plain ? FromGbk(*plain) : QString();

@@ -2,6 +2,8 @@
 // The share protocol's messages: building, enciphering and parsing. Every message is one GBK
 // text, a 4-character marker and a body of groups; each field ends with kFieldEnd, each group
 // with kGroupEnd. The remote-scan reply's body is its code alone. Pure functions, any thread.
+#include "platform/share_cipher.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -69,9 +71,9 @@ QString BuildRemoteScanRequest(const QString& address, int udpPort, int serverPo
 QString BuildRemoteScanReply(const QString& code);
 
 // GBK bytes of the text, enciphered under the key.
-QByteArray EncryptLanMessage(const QString& message, const QString& key);
+QByteArray EncryptLanMessage(const QString& message, const ShareCipherKey& key);
 // The text of a datagram enciphered under the key; empty when it is not.
-QString DecryptShareMessage(const QByteArray& datagram, const QString& key);
+QString DecryptShareMessage(const QByteArray& datagram, const ShareCipherKey& key);
 
 // A message of one of the four kinds, complete and well formed: a group 1 of a dotted IPv4
 // address and two ports in 1..65535, every group and field ended, nothing behind the last group.

@@ -127,6 +127,8 @@ bool RunRemoteExchange(const SharerRecord& sharer)
         if (MainUi().window) ShowFailure(QStringLiteral("网络扫描仪未响应,错误代码：0x010"));
         return false;
     }
+    // A quick sharer's "started" and "ready" can both come within one step; the later one stays.
+    if (RemoteReplyCode == kRemoteScanReady) return DownloadPicture(sharer);
     if (RemoteReplyCode != kRemoteScanStarted) {
         if (RemoteReplyCode == kRemoteScanFailed)
             ShowFailure(QStringLiteral("扫描出错 错误代码：-1"));

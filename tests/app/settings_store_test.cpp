@@ -1,5 +1,6 @@
 #include "app/settings_keys.h"
 #include "app/settings_store.h"
+#include "platform/ini_store.h"
 #include "test_support.h"
 
 using SettingsStoreTest = ProgramDirTest;
@@ -15,12 +16,24 @@ TEST(LeadingIntTest, ParsesLeadingDigits)
     for (const auto& [text, value] : cases) EXPECT_EQ(LeadingInt(QString::fromUtf8(text)), value) << text;
 }
 
-TEST_F(SettingsStoreTest, ShareKeyIsASettingWithABuiltInDefault)
+TEST_F(SettingsStoreTest, ShareKeyIsDerivedFromTheSettingOrTheBuiltInTextAndRenewedWhenTheSettingIsWritten)
 {
-    const QString builtIn = ShareKey();
-    EXPECT_EQ(builtIn.size(), 6);
+    EXPECT_EQ(ShareKeyText(), QStringLiteral("pl4v0s"));
+    const ShareCipherKey builtIn = ShareKey();
+    ASSERT_TRUE(builtIn.Usable());
+    EXPECT_EQ(builtIn, DeriveShareCipherKey(QStringLiteral("pl4v0s")));
+
     ASSERT_TRUE(WriteSetting(SettingKey::ShareKey, QStringLiteral("k9k9k9")));
-    EXPECT_EQ(ShareKey(), QStringLiteral("k9k9k9"));
+    EXPECT_EQ(ShareKeyText(), QStringLiteral("k9k9k9"));
+    const ShareCipherKey written = ShareKey();
+    EXPECT_EQ(written, DeriveShareCipherKey(QStringLiteral("k9k9k9")));
+
+    // The key is not read again for every datagram: an edit behind the program's back counts
+    // from the next start.
+    ASSERT_TRUE(WriteIniValue(File(QStringLiteral("boot.ini")), QStringLiteral("设置"), SettingKey::ShareKey,
+                              QStringLiteral("other1")));
+    EXPECT_EQ(ShareKey(), written);
+
     ASSERT_TRUE(WriteSetting(SettingKey::ShareKey, QString()));
     EXPECT_EQ(ShareKey(), builtIn);
 }

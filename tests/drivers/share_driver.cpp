@@ -82,6 +82,29 @@ int RunSharer(int seconds)
     return 0;
 }
 
+// Writes every reply code to replies.txt as it is stored. Two replies can be handled in one
+// round of events, so the code is looked at before every event, not once a round.
+class ReplyRecorder : public QObject {
+public:
+    void Record()
+    {
+        if (RemoteReplyCode == last_) return;
+        last_ = RemoteReplyCode;
+        AppendLine(QStringLiteral("replies.txt"), QString::number(last_));
+    }
+    short Last() const { return last_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        Record();
+        return false;
+    }
+
+private:
+    short last_ = -2;
+};
+
 int RequestRemoteScan(int seconds)
 {
     const MainControls& ui = MainUi();
@@ -100,16 +123,15 @@ int RequestRemoteScan(int seconds)
     SendShareMessage(BuildRemoteScanRequest(ChosenLocalAddress, OwnUdpPort, OwnServerPort, device, ui.编辑框4->text(),
                                             ui.编辑框5->text(), ui.编辑框1->text(), ui.组合框2->currentData().toInt()),
                      sharer.ip, sharer.udpPort);
-    short last = -2;
+    ReplyRecorder recorder;
+    QCoreApplication::instance()->installEventFilter(&recorder);
     const bool ended = RunEventsUntil(
         [&] {
-            if (RemoteReplyCode != last) {
-                last = RemoteReplyCode;
-                AppendLine(QStringLiteral("replies.txt"), QString::number(last));
-            }
-            return last == kRemoteScanReady || last == kRemoteScanFailed;
+            recorder.Record();
+            return recorder.Last() == kRemoteScanReady || recorder.Last() == kRemoteScanFailed;
         },
         seconds);
+    QCoreApplication::instance()->removeEventFilter(&recorder);
     EndAwaitingRemoteScanReplies();
     return ended ? 0 : 4;
 }

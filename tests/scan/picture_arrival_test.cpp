@@ -178,7 +178,8 @@ TEST_F(PictureArrivalTest, ServingARemoteRequestTouchesNothingElse)
 
     EXPECT_EQ(RemoteScanPicture, picture);
     EXPECT_EQ(ServingRemoteScan, 0);
-    EXPECT_EQ(ScannerState, QStringLiteral("0"));
+    // Still the requester's: the serve ends "2" once it has sent its last reply.
+    EXPECT_EQ(ScannerState, QStringLiteral("2"));
     EXPECT_EQ(canvas().width(), 5);
     EXPECT_EQ(CanvasPixel(0, 0), 0x010203u);
     EXPECT_EQ(PicturePending, 1);

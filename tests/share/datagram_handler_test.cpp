@@ -1,5 +1,6 @@
 // The datagram handler with injected senders and real enciphered datagrams.
 #include "platform/gbk.h"
+#include "app/main_toolbar.h"
 #include "scan/scan_start.h"
 #include "share/lan_search.h"
 #include "share/loopback_client.h"
@@ -278,6 +279,80 @@ TEST_F(DatagramHandlerTest, WhileServingLocalScansAreRefusedAndOtherRequestsGetT
     EXPECT_EQ(ScannerState, QStringLiteral("0"));
 }
 
+TEST_F(DatagramHandlerTest, ARequestAsThePictureArrivesIsAnsweredBusyAndTheFirstRequesterKeepsItsPicture)
+{
+    StartSharing();
+    ShareLocalDevices({QStringLiteral("test:0")});
+    ui().普通扫描自动保存->setChecked(true);
+    const QString first = QStringLiteral("127.0.0.2");
+    const QString second = QStringLiteral("127.0.0.3");
+    // Runs right behind the picture-arrival handler, in the same round of events.
+    bool arrived = false;
+    QString stateAtArrival;
+    QObject::connect(ui().数码设备1, &ScannerDevice::imageAcquired, ui().window, [&] {
+        if (arrived) return;
+        arrived = true;
+        Deliver(RemoteScanRequestFrom(second, QStringLiteral("test:0")), second, 2030);
+        OnMainToolbarButtonClick(0);  // "普通扫描" on the local device
+        stateAtArrival = ScannerState;
+    });
+    Deliver(RemoteScanRequestFrom(first, QStringLiteral("test:0")), first, 2030);
+
+    EXPECT_EQ(Sent(), (QStringList{first + QStringLiteral(":2030 @10@10"), second + QStringLiteral(":2030 @10@2"),
+                                   first + QStringLiteral(":2030 @10@11")}));
+    EXPECT_EQ(stateAtArrival, QStringLiteral("2"));
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
+    // The local press was refused quietly: no scan, no save waiting for a page.
+    EXPECT_FALSE(ui().数码设备1->Busy());
+    EXPECT_EQ(PicturePending, 0);
+    EXPECT_TRUE(Messages().isEmpty());
+
+    ASSERT_FALSE(DecodeBmp(RemoteScanPicture).isNull());
+    LoopbackClient client(ui().服务器1->serverPort(), QHostAddress(first));
+    ASSERT_TRUE(client.WaitConnected());
+    client.Send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.Received(), PictureResponseHeader(RemoteScanPicture.size()) + RemoteScanPicture);
+}
+
+TEST_F(DatagramHandlerTest, AReplayedRequestIsNotServedAndAFreshOneFromTheSamePeerIs)
+{
+    StartSharing();
+    ShareLocalDevices({QStringLiteral("test:0")});
+    const QString peer = QStringLiteral("198.18.0.9");
+    const QStringList served{peer + QStringLiteral(":2030 @10@10"), peer + QStringLiteral(":2030 @10@11")};
+    const QByteArray captured = EncryptLanMessage(RemoteScanRequestFrom(peer, QStringLiteral("test:0")), ShareKey());
+    DeliverBytes(captured, peer, 2030);
+    ASSERT_EQ(Sent(), served);
+    SentDatagrams().clear();
+    RemoteScanPicture = QByteArray("the picture the peer has not fetched yet");
+
+    DeliverBytes(captured, peer, 2030);
+    QApplication::processEvents();
+    EXPECT_TRUE(SentDatagrams().empty());
+    EXPECT_EQ(RemoteScanPicture, QByteArray("the picture the peer has not fetched yet"));
+    EXPECT_EQ(ScannerState, QStringLiteral("0"));
+    EXPECT_EQ(ServingRemoteScan, 0);
+    EXPECT_FALSE(ui().数码设备1->Busy());
+
+    Deliver(RemoteScanRequestFrom(peer, QStringLiteral("test:0")), peer, 2030);
+    EXPECT_EQ(Sent(), served);
+    EXPECT_FALSE(DecodeBmp(RemoteScanPicture).isNull());
+}
+
+TEST_F(DatagramHandlerTest, AReplayedReplyDoesNotReachTheWaitingRequester)
+{
+    ui().搜索共享扫描仪->setChecked(true);
+    AwaitRemoteScanReplies(QStringLiteral("192.168.1.7"), 3050);
+    const QByteArray ready = EncryptLanMessage(QStringLiteral("@10@11"), ShareKey());
+    RemoteReplyCode = -2;
+    DeliverBytes(ready, QStringLiteral("192.168.1.7"), 3050);
+    EXPECT_EQ(RemoteReplyCode, 11);
+    RemoteReplyCode = -2;
+    DeliverBytes(ready, QStringLiteral("192.168.1.7"), 3050);
+    EXPECT_EQ(RemoteReplyCode, -2);
+}
+
 TEST_F(DatagramHandlerTest, WindowClosingWhileServingEndsTheServeQuietly)
 {
     StartSharing();
@@ -372,6 +447,7 @@ struct DropCase {
     std::function<QByteArray()> bytes;
     const char* from;
     int port;
+    bool answeredBefore = false;  // the same bytes were delivered, and answered, just before
 };
 // Printed by name in test listings.
 void PrintTo(const DropCase& c, std::ostream* os)
@@ -395,7 +471,7 @@ std::vector<DropCase> DropCases()
     const QString okReply = BuildDiscoveryReply(QStringLiteral("198.18.0.9"), 2030, 3550, F(QStringLiteral("x")), QStringLiteral("y"));
     return {
         {"plain text", [=] { return ToGbk(okRequest); }, "198.18.0.9", 2030},
-        {"another key", [=] { return EncryptLanMessage(okRequest, QStringLiteral("zz9zz9")); }, "198.18.0.9", 2030},
+        {"another key", [=] { return EncryptLanMessage(okRequest, DeriveShareCipherKey(QStringLiteral("zz9zz9"))); }, "198.18.0.9", 2030},
         {"truncated cipher text", [=] { return Sealed(okRequest).left(45); }, "198.18.0.9", 2030},
         {"shorter than nonce and tag", [=] { return Sealed(okRequest).left(30); }, "198.18.0.9", 2030},
         {"one byte flipped", [=] { QByteArray b = Sealed(okRequest); b[50] = char(b[50] ^ 1); return b; }, "198.18.0.9", 2030},
@@ -414,7 +490,8 @@ std::vector<DropCase> DropCases()
         {"address with leading zero", [] { return Sealed(Request("198.018.0.9", "2030", "3550")); }, "198.18.0.9", 2030},
         {"spoofed sender address", [=] { return Sealed(okRequest); }, "198.18.0.66", 2030},
         {"spoofed sender port", [=] { return Sealed(okRequest); }, "198.18.0.9", 2031},
-        {"replayed request from another machine", [=] { return Sealed(okRequest); }, "198.18.0.10", 2030},
+        {"spoofed sender next to the claimed one", [=] { return Sealed(okRequest); }, "198.18.0.10", 2030},
+        {"replay of an answered request", [=] { return Sealed(okRequest); }, "198.18.0.9", 2030, true},
         {"remote scan from a spoofed sender", [=] { return Sealed(okScan); }, "198.18.0.66", 2030},
         {"remote scan with four fields", [] {
              return Sealed(QStringLiteral("#10#") + G(F("198.18.0.9") + F("2030") + F("3550")) +
@@ -436,7 +513,13 @@ TEST_P(MalformedDatagramTest, GetsNoReplyAndChangesNothing)
     RemoteReplyCode = -2;
     ReceivedShareName = QStringLiteral("before");
     const QByteArray bootBefore = ReadFileBytes(File(QStringLiteral("boot.ini")));
-    DeliverBytes(GetParam().bytes(), QString::fromUtf8(GetParam().from), GetParam().port);
+    const QByteArray bytes = GetParam().bytes();
+    if (GetParam().answeredBefore) {
+        DeliverBytes(bytes, QString::fromUtf8(GetParam().from), GetParam().port);
+        ASSERT_EQ(SentDatagrams().size(), 1u);
+        SentDatagrams().clear();
+    }
+    DeliverBytes(bytes, QString::fromUtf8(GetParam().from), GetParam().port);
     QApplication::processEvents();
     EXPECT_TRUE(SentDatagrams().empty());
     EXPECT_TRUE(SharerList->isEmpty());

@@ -7,6 +7,8 @@
 #include <sodium.h>
 
 #include <array>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -129,44 +131,77 @@ TEST(ShareProtocolTest, DottedIpv4AddressesOnly)
         EXPECT_FALSE(IsDottedIpv4(QString::fromLatin1(bad))) << bad;
 }
 
+// Derivations are slow on purpose: each key text is derived once in this process.
+const ShareCipherKey& KeyOf(const char* text)
+{
+    static std::map<std::string, ShareCipherKey> keys;
+    auto it = keys.find(text);
+    if (it == keys.end()) it = keys.emplace(text, DeriveShareCipherKey(QString::fromUtf8(text))).first;
+    return it->second;
+}
+
 TEST(ShareCipherTest, RoundTripUnderTheSameKeyOnly)
 {
     const QString text = BuildDiscoveryRequest(QStringLiteral("192.168.1.5"), 2030, 3550);
-    const QByteArray sealed = EncryptLanMessage(text, QStringLiteral("ab12cd"));
+    const QByteArray sealed = EncryptLanMessage(text, KeyOf("ab12cd"));
     EXPECT_EQ(sealed.size(), kCipherNonceBytes + kCipherMacBytes + 27);
-    EXPECT_EQ(DecryptShareMessage(sealed, QStringLiteral("ab12cd")), text);
-    EXPECT_TRUE(DecryptShareMessage(sealed, QStringLiteral("ab12ce")).isEmpty());
-    EXPECT_TRUE(DecryptShareMessage(sealed, QString()).isEmpty());
+    EXPECT_EQ(DecryptShareMessage(sealed, KeyOf("ab12cd")), text);
+    EXPECT_TRUE(DecryptShareMessage(sealed, KeyOf("ab12ce")).isEmpty());
+    EXPECT_TRUE(DecryptShareMessage(sealed, KeyOf("")).isEmpty());
+}
+
+TEST(ShareCipherTest, AKeyThatCouldNotBeDerivedEnciphersAndDeciphersNothing)
+{
+    const ShareCipherKey none;
+    EXPECT_TRUE(EncipherData("#01#", none).isEmpty());
+    EXPECT_FALSE(DecipherData(EncipherData("#01#", KeyOf("k")), none));
 }
 
 TEST(ShareCipherTest, EveryDatagramHasAFreshNonce)
 {
-    const QByteArray a = EncipherData("same", QStringLiteral("k"));
-    const QByteArray b = EncipherData("same", QStringLiteral("k"));
+    const QByteArray a = EncipherData("same", KeyOf("k"));
+    const QByteArray b = EncipherData("same", KeyOf("k"));
     EXPECT_NE(a.left(kCipherNonceBytes), b.left(kCipherNonceBytes));
     EXPECT_NE(a, b);
 }
 
-// What another implementation does with the framing the README gives: nonce, then the
-// secretbox under BLAKE2b-256 of the UTF-8 key text.
+// What another implementation does with the README alone: Argon2id of the UTF-8 key text with
+// the salt it prints, then nonce and secretbox.
 std::array<unsigned char, crypto_secretbox_KEYBYTES> ReadmeKey(const QString& keyText)
 {
+    const QByteArray salt = QByteArray::fromHex("70656c6f72612d73686172652d6b6579");
     std::array<unsigned char, crypto_secretbox_KEYBYTES> key{};
     const QByteArray utf8 = keyText.toUtf8();
-    crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                       static_cast<unsigned long long>(utf8.size()), nullptr, 0);
+    EXPECT_EQ(crypto_pwhash(key.data(), key.size(), utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                            reinterpret_cast<const unsigned char*>(salt.constData()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13),
+              0);
     return key;
 }
 
 TEST(ShareCipherTest, DatagramsFollowTheDocumentedFraming)
 {
     ASSERT_GE(sodium_init(), 0);
+    // The README's worked example: the built-in key text, its key, and the discovery request of
+    // 192.168.1.5 sealed with the nonce 00 01 ... 17.
+    const QString builtInText = QStringLiteral("pl4v0s");
+    const QByteArray builtInKey = QByteArray::fromHex("87e0c360ac137454c65c00c835540ac4682aed0d731dea336f6d33fb15cfcd39");
+    const QByteArray example = QByteArray::fromHex(
+        "000102030405060708090a0b0c0d0e0f1011121314151617"
+        "5fd6129db24fa868c7ada90290db2629"
+        "51b87972f9a7f9dec6df7971402f1d3e06b69b41a1170d6cccdcc4");
+    const auto readmeKey = ReadmeKey(builtInText);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(readmeKey.data()), int(readmeKey.size())), builtInKey);
+    EXPECT_EQ(DecryptShareMessage(example, KeyOf("pl4v0s")),
+              BuildDiscoveryRequest(QStringLiteral("192.168.1.5"), 2030, 3550));
+
     const QString keyText = QStringLiteral("密钥k1");  // not ASCII: the UTF-8 bytes are the key text
     const auto key = ReadmeKey(keyText);
+    const ShareCipherKey& ours = KeyOf("密钥k1");
     const QString text = BuildDiscoveryReply(QStringLiteral("10.0.0.2"), 2030, 3550, QStringLiteral("扫描仪\x01"), QStringLiteral("前台"));
 
     // Ours, opened by hand.
-    const QByteArray sealed = EncryptLanMessage(text, keyText);
+    const QByteArray sealed = EncryptLanMessage(text, ours);
     QByteArray plain(sealed.size() - 40, Qt::Uninitialized);
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     ASSERT_EQ(crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + 24,
@@ -181,20 +216,22 @@ TEST(ShareCipherTest, DatagramsFollowTheDocumentedFraming)
     randombytes_buf(out, 24);
     crypto_secretbox_easy(out + 24, reinterpret_cast<const unsigned char*>(gbk.constData()),
                           static_cast<unsigned long long>(gbk.size()), out, key.data());
-    EXPECT_EQ(DecryptShareMessage(handmade, keyText), text);
-    EXPECT_TRUE(DecryptShareMessage(handmade, QString::fromLatin1(keyText.toUtf8())).isEmpty());
+    EXPECT_EQ(DecryptShareMessage(handmade, ours), text);
+    // The key text counts by its UTF-8 bytes, not by another reading of them.
+    EXPECT_TRUE(DecryptShareMessage(handmade, DeriveShareCipherKey(QString::fromLatin1(keyText.toUtf8()))).isEmpty());
 }
 
 TEST(ShareCipherTest, DamagedDatagramsDecipherToNothing)
 {
-    const QByteArray sealed = EncipherData("#01#1.2.3.4\x01", QStringLiteral("k"));
+    const ShareCipherKey& key = KeyOf("k");
+    const QByteArray sealed = EncipherData("#01#1.2.3.4\x01", key);
     for (qsizetype i = 0; i < sealed.size(); i += 7) {
         QByteArray damaged = sealed;
         damaged[i] = char(damaged[i] ^ 0x20);
-        EXPECT_FALSE(DecipherData(damaged, QStringLiteral("k"))) << "byte " << i;
+        EXPECT_FALSE(DecipherData(damaged, key)) << "byte " << i;
     }
-    for (int n : {0, 1, 23, 39, 40}) EXPECT_FALSE(DecipherData(sealed.left(n), QStringLiteral("k"))) << n;
-    EXPECT_EQ(DecipherData(EncipherData(QByteArray(), QStringLiteral("k")), QStringLiteral("k")), QByteArray());
+    for (int n : {0, 1, 23, 39, 40}) EXPECT_FALSE(DecipherData(sealed.left(n), key)) << n;
+    EXPECT_EQ(DecipherData(EncipherData(QByteArray(), key), key), QByteArray());
 }
 
 }  // namespace

@@ -172,6 +172,22 @@ TEST_F(RemoteScanTest, PictureOfTheSharerLandsOnTheCanvas)
     EXPECT_TRUE(sawTransferPhase);
 }
 
+TEST_F(RemoteScanTest, StartedAndReadyWithinOneStepStillBringThePicture)
+{
+    picture_ = EncodeBmp24(Page(qRgb(240, 240, 240), qRgb(10, 20, 30)));
+    bool answered = false;
+    SetWaitStepHookForTests([&] {
+        if (answered || RequestsSent() == 0) return;
+        answered = true;
+        Deliver(QStringLiteral("@10@10"), kSharer, kSharerUdp);
+        Deliver(QStringLiteral("@10@11"), kSharer, kSharerUdp);
+    });
+    StartScan();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(ReadFileBytes(File(QStringLiteral("download.bmp"))), picture_);
+    EXPECT_EQ(canvas().Image().pixel(0, 0) & 0xFFFFFF, 0x0A141Eu);
+}
+
 // How the sharer answers, and what the requester then says. Nothing is fetched in any case.
 struct ReplyCase {
     const char* name;
