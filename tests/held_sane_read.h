@@ -33,6 +33,7 @@ public:
                 return after;
             }
             const SANE_Status status = sane_read(h, buf, max, len);
+            if (state->readsBeforeHold > 0 && --state->readsBeforeHold == 0) state->held = true;
             // The end of a page: hold from here on once enough pages are through.
             if (status == SANE_STATUS_EOF && ++state->pagesRead == state->holdAfterPages) state->held = true;
             return status;
@@ -59,6 +60,8 @@ public:
         state_->pagesRead = 0;
         state_->holdAfterPages = n;
     }
+    // Holds once n more reads have reached the device, in the middle of a page.
+    void HoldAfterReads(int n) { state_->readsBeforeHold = n; }
     void Release() { state_->held = false; }
     // From now on reads that are not held end with this status.
     void EndReadsWith(SANE_Status status) { state_->after = status; }
@@ -71,6 +74,7 @@ private:
         std::atomic<int> calls{0};
         std::atomic<int> pagesRead{0};
         std::atomic<int> holdAfterPages{-1};
+        std::atomic<int> readsBeforeHold{0};
         std::atomic<SANE_Status> after{SANE_STATUS_IO_ERROR};
     };
     QPointer<ScannerDevice> device_;
