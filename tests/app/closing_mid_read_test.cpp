@@ -1,11 +1,13 @@
-// Closing the main window while a scan reads, each time in a process of its own: a shutdown
-// order the scanner backend is not safe with leaves a process that never ends, and only the
-// first scan of a process shows it.
+// Closing the main window while a scan reads, each time in a fresh process with a time-out: a
+// shutdown order the scanner backend is not safe with leaves, now and then, a process that never
+// ends, most often in its first scan, so every run is a process of its own.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct ChildCase {
     const char* name;
     const char* test;  // a test of this program that closes the window mid-read
 };
+void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
 
 class ClosingMidReadTest : public ::testing::TestWithParam<ChildCase> {};
 
@@ -31,8 +34,9 @@ TEST_P(ClosingMidReadTest, NoProcessHangs)
     constexpr int kAtOnce = 4;
     constexpr int kTimeoutMs = 30000;
     const int runs = Runs();
-    int hung = 0, failed = 0;
-    for (int started = 0; started < runs;) {
+    int started = 0, hung = 0, failed = 0;
+    // A batch shares one time-out; the first batch with a fault ends the hunt.
+    while (started < runs && hung == 0 && failed == 0) {
         std::vector<std::unique_ptr<QProcess>> batch;
         for (; static_cast<int>(batch.size()) < kAtOnce && started < runs; ++started) {
             auto child = std::make_unique<QProcess>();
@@ -41,8 +45,9 @@ TEST_P(ClosingMidReadTest, NoProcessHangs)
                          {QStringLiteral("--gtest_filter=") + QLatin1String(GetParam().test)});
             batch.push_back(std::move(child));
         }
+        const QDeadlineTimer deadline(kTimeoutMs);
         for (const auto& child : batch) {
-            if (!child->waitForFinished(kTimeoutMs)) {
+            if (!child->waitForFinished(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
                 ++hung;
                 child->kill();
                 child->waitForFinished();
@@ -52,8 +57,8 @@ TEST_P(ClosingMidReadTest, NoProcessHangs)
             }
         }
     }
-    EXPECT_EQ(hung, 0) << hung << " of " << runs << " processes never ended";
-    EXPECT_EQ(failed, 0) << failed << " of " << runs << " processes failed";
+    EXPECT_EQ(hung, 0) << hung << " of " << started << " processes never ended";
+    EXPECT_EQ(failed, 0) << failed << " of " << started << " processes failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
