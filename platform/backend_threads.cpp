@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,27 @@ std::string ThreadName(int tid)
     return name;
 }
 
+// True when a live thread of this process runs or is blocked in write(2).
+bool RunsOrWrites(int tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", tid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char word[32] = {};
+    const int n = std::fscanf(f, "%31s", word);
+    std::fclose(f);
+    return n == 1 && (std::strcmp(word, "running") == 0 || std::atoi(word) == SYS_write);
+}
+
+// Every backend thread any scan recorded, with its name, for AnyAlive.
+struct Recorded {
+    int tid;
+    std::string name;
+};
+std::mutex g_recordedMutex;
+std::vector<Recorded> g_recorded;
+
 }  // namespace
 
 void BackendThreads::NameCallingThread()
@@ -77,6 +100,14 @@ void BackendThreads::Started(const std::vector<int>& before)
     pthread_getname_np(pthread_self(), own, sizeof own);
     for (int tid : Snapshot())
         if (!std::binary_search(before.begin(), before.end(), tid) && ThreadName(tid) == own) tids_.push_back(tid);
+    std::lock_guard lock(g_recordedMutex);
+    std::erase_if(g_recorded, [](const Recorded& r) { return ThreadState(r.tid) == 0 || ThreadName(r.tid) != r.name; });
+    for (int tid : tids_) g_recorded.push_back({tid, own});
+}
+
+bool BackendThreads::Feeding() const
+{
+    return std::any_of(tids_.begin(), tids_.end(), [](int tid) { return ThreadState(tid) != 0 && RunsOrWrites(tid); });
 }
 
 template <typename Done>
@@ -96,4 +127,22 @@ void BackendThreads::WaitEnded(std::chrono::milliseconds cap) const
 void BackendThreads::WaitQuiet(std::chrono::milliseconds cap) const
 {
     WaitFor(cap, [](char state) { return state == 0 || state == 'S'; });
+}
+
+bool BackendThreads::AnyAlive()
+{
+    std::lock_guard lock(g_recordedMutex);
+    // A recorded id that a later thread took over carries that thread's name.
+    return std::any_of(g_recorded.begin(), g_recorded.end(),
+                       [](const Recorded& r) { return ThreadState(r.tid) != 0 && ThreadName(r.tid) == r.name; });
+}
+
+void BackendThreads::LoadUnwinder()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, [](void*) -> void* { pthread_exit(nullptr); }, nullptr) == 0)
+            pthread_join(thread, nullptr);
+    });
 }

@@ -1,5 +1,7 @@
 #include "platform/sane_session.h"
 
+#include "platform/backend_threads.h"
+
 #include <sane/sane.h>
 
 namespace {
@@ -16,7 +18,8 @@ std::mutex& SaneMutex()
 SaneSession::SaneSession()
 {
     std::lock_guard lock(SaneMutex());
-    if (g_users++ == 0) {
+    if (g_users++ == 0 && !g_initialised) {
+        BackendThreads::LoadUnwinder();
         SANE_Int version = 0;
         g_initialised = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }
@@ -26,7 +29,9 @@ SaneSession::SaneSession()
 SaneSession::~SaneSession()
 {
     std::lock_guard lock(SaneMutex());
-    if (--g_users == 0 && g_initialised) {
+    // sane_exit unloads the backends, which no thread of theirs may outlive: while one still
+    // runs, the session stays open for the next holder, and the process exit ends it.
+    if (--g_users == 0 && g_initialised && !BackendThreads::AnyAlive()) {
         sane_exit();
         g_initialised = false;
     }

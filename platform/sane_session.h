@@ -7,7 +7,8 @@
 
 std::mutex& SaneMutex();
 
-// Keeps the session alive: the first holder runs sane_init, the last one sane_exit.
+// Keeps the session alive: the first holder runs sane_init, the last one sane_exit (unless a
+// backend thread still runs).
 class SaneSession {
 public:
     SaneSession();

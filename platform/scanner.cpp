@@ -131,7 +131,9 @@ ScannerDevice::~ScannerDevice()
     auto& live = LiveScanners();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     d_->Stop();
-    if (d_->handle) {
+    // The stopped reader has cancelled the scan and waited for the backend's threads; one that
+    // still runs would go on using the handle, so it stays open until the process ends.
+    if (d_->handle && !BackendThreads::AnyAlive()) {
         std::lock_guard lock(SaneMutex());
         sane_close(d_->handle);
     }

@@ -36,6 +36,7 @@ public:
             if (status == SANE_STATUS_GOOD && *len > 0 && state->pageStart.exchange(false) && state->numbered)
                 buf[0] = static_cast<SANE_Byte>(++state->pagesNumbered);
             if (status != SANE_STATUS_GOOD) state->pageStart = true;
+            if (state->readsBeforeHold > 0 && --state->readsBeforeHold == 0) state->held = true;
             // The end of a page: hold from here on once enough pages are through.
             if (status == SANE_STATUS_EOF && ++state->pagesRead == state->holdAfterPages) state->held = true;
             return status;
@@ -62,6 +63,8 @@ public:
         state_->pagesRead = 0;
         state_->holdAfterPages = n;
     }
+    // Holds once n more reads have reached the device, in the middle of a page.
+    void HoldAfterReads(int n) { state_->readsBeforeHold = n; }
     void Release() { state_->held = false; }
     // From now on the first byte of every page read carries the page's number, from 1: on one
     // byte a pixel, the top-left pixel of an 8-bit grey page.
@@ -80,6 +83,7 @@ private:
         std::atomic<bool> numbered{false};
         std::atomic<bool> pageStart{true};
         std::atomic<int> pagesNumbered{0};
+        std::atomic<int> readsBeforeHold{0};
         std::atomic<SANE_Status> after{SANE_STATUS_IO_ERROR};
     };
     QPointer<ScannerDevice> device_;

@@ -210,6 +210,21 @@ TEST_F(ScanStartTest, IdCardSecondSideThatEndsWithoutAPageFailsAtOnce)
     EXPECT_EQ(canvas().width(), 78);  // the first side stays
 }
 
+// The page is held after four of its reads (an A4 colour page at 600 dpi takes about 64), so
+// the window goes in the middle of it, with the device's transfer under way.
+TEST_F(ScanStartTest, WindowClosingMidReadEndsTheScanQuietly)
+{
+    PickTestScanner();
+    SetControls(0, "", "", QStringLiteral("600"), 0);
+    HeldSaneReads reads(ui().数码设备1, SANE_STATUS_GOOD, /*held=*/false);
+    reads.HoldAfterReads(4);
+    StartScan();
+    ASSERT_TRUE(RunUntil([&] { return reads.Calls() > 8; }));
+    DestroyMainWindow(std::move(window_));
+    EXPECT_TRUE(CurrentPicture.isEmpty());
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
 // Width over height of the first page box of a PDF.
 double PdfAspect(const QByteArray& pdf)
 {
