@@ -1,4 +1,5 @@
 // The datagram handler with injected senders and real enciphered datagrams.
+#include "held_sane_read.h"
 #include "platform/gbk.h"
 #include "app/main_toolbar.h"
 #include "scan/scan_start.h"
@@ -232,15 +233,16 @@ TEST_F(DatagramHandlerTest, NoPictureWithinTheWaitFailsAndTheNextRequestIsServed
 {
     StartSharing();
     ShareLocalDevices({QStringLiteral("test:0")});
-    // 60 pauses of a thousandth are over long before a 600 dpi A4 page is read.
-    Deliver(RemoteScanRequestFrom(QStringLiteral("198.18.0.9"), QStringLiteral("test:0"), 2030, QStringLiteral("600")),
-            QStringLiteral("198.18.0.9"), 2030);
+    // The device has nothing ready until the wait is over, however fast it reads.
+    HeldSaneReads reads(MainUi().数码设备1, SANE_STATUS_GOOD);
+    Deliver(RemoteScanRequestFrom(QStringLiteral("198.18.0.9"), QStringLiteral("test:0")), QStringLiteral("198.18.0.9"), 2030);
     EXPECT_EQ(Sent(), (QStringList{QStringLiteral("198.18.0.9:2030 @10@10"), QStringLiteral("198.18.0.9:2030 @10@-1")}));
     EXPECT_EQ(ScannerState, QStringLiteral("0"));
     EXPECT_EQ(ServingRemoteScan, 0);
     EXPECT_TRUE(RemoteScanPicture.isEmpty());
 
     // The late page arrives as an ordinary local picture.
+    reads.Release();
     ASSERT_TRUE(RunUntil([] { return !MainUi().数码设备1->Busy() && PicturePending == 0; }, 120000));
     RunUntil([] { return false; }, 200);
     EXPECT_TRUE(RemoteScanPicture.isEmpty());
